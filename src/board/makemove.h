@@ -1,0 +1,19 @@
+// Playing and taking back moves; draw rules.
+#pragma once
+#include "board/types.h"
+
+void make_move(Position* pos, Move move);
+void unmake_move(Position* pos);
+void make_null(Position* pos);
+void unmake_null(Position* pos);
+void set_null_list(ThreadData* td);
+bool is_draw(Position* pos, int plies_from_root);
+
+// Game-level moves outside the search: keep the ply counter at 1 so it never
+// walks past the ply records, and refuse a move when the history is full.
+// Return false (nothing changed) when the move cannot be recorded.
+bool game_make_move(Position* pos, Move move);
+bool game_unmake_move(Position* pos);
+
+// Hook set by the trace subsystem; called before make_move / make_null change anything.
+extern void (*trace_hook)(const Position* pos, Move move);

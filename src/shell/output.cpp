@@ -1,0 +1,27 @@
+#include "shell/output.h"
+#include <cstdarg>
+#include <mutex>
+
+FILE* log_file = nullptr;
+static std::mutex output_lock;
+
+void print_line(const char* text) {
+  std::lock_guard<std::mutex> guard(output_lock);
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  if (log_file) {
+    std::fputs(text, log_file);
+    std::fputc('\n', log_file);
+    std::fflush(log_file);
+  }
+}
+
+void print_linef(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  print_line(buf);
+}

@@ -1,0 +1,11 @@
+// The one way program output leaves the engine.
+#pragma once
+#include <cstdio>
+
+// Writes text and a newline to stdout (and the log when open), flushed, under OutputLock.
+void print_line(const char* text);
+// printf-style front end: formats into a buffer of at most 255 characters.
+void print_linef(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Log file that print_line copies to; set by the log subsystem, null when closed.
+extern FILE* log_file;
