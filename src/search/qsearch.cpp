@@ -1,7 +1,9 @@
 // Quiescence search: captures (and quiet checks at depth 0) below the nominal
 // depth, fail-hard at the stand-pat test.
 #include <algorithm>
+#include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/position.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "search/picker.h"

@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/position.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/picker.h"

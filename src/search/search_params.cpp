@@ -7,7 +7,13 @@
 #include "shell/output.h"
 #include "shell/settings.h"
 
-SearchParams search_params = {.lmr_selectivity = -1};
+static SearchParams make_initial_params() {
+  SearchParams p{};
+  p.lmr_selectivity = -1;  // no table built yet
+  return p;
+}
+
+SearchParams search_params = make_initial_params();
 
 // The margin tables stop at depth 11; deeper settings for the depth-indexed
 // methods would read past them, so those are held at 11.

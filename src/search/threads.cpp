@@ -126,7 +126,6 @@ int start_search(uint8_t state) {
 }
 
 void search_in_calling_thread() {
-  SearchControl& sc = search_control;
   if (init_thread_data(0) != 0) std::exit(-1);
   set_search_params();
   helpers_running.store(false, std::memory_order_relaxed);

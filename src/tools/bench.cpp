@@ -5,7 +5,7 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "shell/command_loop.h"
+void process_one_command();  // the shell's command step
 #include "shell/output.h"
 #include "shell/shell_state.h"
 
