@@ -429,7 +429,7 @@ void iterative_deepening(int t) {
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":
       // a bestmove while pondering would break the protocol.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) sleep_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) nap_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
     }
     return;

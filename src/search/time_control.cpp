@@ -22,7 +22,7 @@ static double now_seconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void nap_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void clock_reset() {
   clock_start.store(now_seconds(), std::memory_order_relaxed);
@@ -212,7 +212,7 @@ void throttle_nodes(ThreadData* td) {
            double(td->nodes) / (sc.elapsed.load(std::memory_order_relaxed) + 0.0001) > sc.target_nps;
   };
   while (over()) {
-    sleep_ms(1);
+    nap_ms(1);
     time_check();
   }
 }

@@ -10,4 +10,4 @@ void throttle_nodes(ThreadData* td);
 float branching_factor();
 // Node rate for a strength figure (inverse of 150 ln(x) + 1050), by bounded bisection.
 float nps_for_elo(float elo);
-void sleep_ms(int ms);
+void nap_ms(int ms);

@@ -58,7 +58,7 @@ void run_bench(int count, bool main_thread_search) {
         if ((st & STATE_FINISHED) || st == STATE_IDLE) break;
         time_check();
         process_one_command();
-        sleep_ms(1);
+        nap_ms(1);
       }
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
