@@ -193,11 +193,11 @@ int parse_move(const char* text, Move* out) {
   *out = MOVE_NONE;
   if (!text || !game_td) return 0;
   // No spelling of a move is longer than this; anything longer is not a move.
-  constexpr size_t MAX_INPUT = 20;
-  size_t len = strnlen(text, MAX_INPUT + 1);
-  if (len == 0 || len > MAX_INPUT) return 0;
+  constexpr size_t MAX_MOVE_INPUT = 20;
+  size_t len = strnlen(text, MAX_MOVE_INPUT + 1);
+  if (len == 0 || len > MAX_MOVE_INPUT) return 0;
 
-  char raw[MAX_INPUT + 2];
+  char raw[MAX_MOVE_INPUT + 2];
   std::memcpy(raw, text, len);
   raw[len] = 0;
   // Check, mate and annotation marks carry no move information.
@@ -207,7 +207,7 @@ int parse_move(const char* text, Move* out) {
 
   // Promotion letter normalised to "=X"; the text as typed is also tried
   // when it ends in b, so a short pawn capture like "ab" still reads.
-  char promo[MAX_INPUT + 3];
+  char promo[MAX_MOVE_INPUT + 3];
   std::strcpy(promo, raw);
   char last = raw[len - 1];
   char upper = (last >= 'a' && last <= 'z') ? char(last - 'a' + 'A') : last;
