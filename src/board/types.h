@@ -73,10 +73,10 @@ struct Position {
 // Fixed sizes of the per-thread block.
 constexpr int HIST_SIZE = 900;
 constexpr int MAX_PLY = 70;
-// Room for every ply's list: up to 70 plies of at most 256 entries each
-// (the most pseudo-legal moves of a position plus hash move and terminator),
+// Room for every ply's list: 70 plies of up to 384 entries each (above the
+// most pseudo-legal moves any position can have, plus hash move and terminator),
 // so the generators never need a bound check.
-constexpr int MOVE_STACK_SIZE = 2 + MAX_PLY * 256;
+constexpr int MOVE_STACK_SIZE = 2 + MAX_PLY * 384;
 // Game moves kept below the history size so a search always has room.
 constexpr int GAME_HIST_LIMIT = HIST_SIZE - MAX_PLY - 10;
 

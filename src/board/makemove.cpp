@@ -1,0 +1,245 @@
+#include "board/makemove.h"
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/records.h"
+
+void (*trace_hook)(const Position* pos, Move move) = nullptr;
+
+namespace {
+constexpr uint8_t CASTLE_MASK[64] = {
+    2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 4};
+constexpr int PAWN_DIR[2] = {8, -8};
+
+inline void toggle(Position* pos, int colour, int type, int sq) {
+  pos->bb[colour][0] ^= bit(sq);
+  pos->bb[colour][type] ^= bit(sq);
+}
+
+inline void remove_piece(Position* pos, int colour, int type, int sq) {
+  pos->board[sq] = 0;
+  toggle(pos, colour, type, sq);
+  pos->mat_sig[colour] -= MAT_SIG_VALUE[type];
+  pos->nonpawn_mat[colour] -= NONPAWN_VALUE[type];
+}
+
+inline void add_piece(Position* pos, int colour, int type, int sq) {
+  pos->board[sq] = uint8_t(make_piece(colour, type));
+  toggle(pos, colour, type, sq);
+  pos->mat_sig[colour] += MAT_SIG_VALUE[type];
+  pos->nonpawn_mat[colour] += NONPAWN_VALUE[type];
+}
+
+inline void shift_piece(Position* pos, int colour, int type, int from, int to) {
+  pos->board[to] = pos->board[from];
+  pos->board[from] = 0;
+  pos->bb[colour][0] ^= bit(from) | bit(to);
+  pos->bb[colour][type] ^= bit(from) | bit(to);
+}
+}  // namespace
+
+void make_move(Position* pos, Move move) {
+  if (trace_hook) trace_hook(pos, move);
+  ThreadData* td = pos->thread;
+  int from = move_from(move), to = move_to(move);
+  int mover = pos->board[from], victim = pos->board[to];
+  int us = pos->side, them = us ^ 1;
+  int type = piece_type(mover);
+
+  StateEntry* e = &td->states[td->hist_len];
+  e->key = pos->key;
+  e->pawn_key = pos->pawn_key;
+  e->move = move;
+  e->captured = uint8_t(victim & 7);
+  e->ep_square = pos->ep_square;
+  e->fifty = pos->fifty;
+  e->castle = pos->castle;
+  td->hist_len++;
+  td->ply++;
+  td->last_move = move;
+
+  int old_ep = pos->ep_square, old_castle = pos->castle;
+  uint64_t key = pos->key;
+  pos->ep_square = NO_SQUARE;
+  pos->castle = uint8_t(old_castle & ~(CASTLE_MASK[from] | CASTLE_MASK[to]));
+  pos->fifty++;
+  pos->side = uint8_t(them);
+  if (old_ep != NO_SQUARE) key ^= zobrist[0][old_ep];
+  if (pos->castle != old_castle) key ^= zobrist[0][old_castle] ^ zobrist[0][pos->castle];
+
+  if (victim) {
+    int vt = piece_type(victim);
+    remove_piece(pos, them, vt, to);
+    key ^= zobrist[victim][to];
+    if (vt == PAWN) pos->pawn_key ^= zobrist[victim][to];
+    pos->fifty = 0;
+  }
+  shift_piece(pos, us, type, from, to);
+  key ^= zobrist[mover][from];
+
+  if (type != PAWN) {
+    key ^= zobrist[mover][to];
+    if (type == KING) {
+      if (to == from + 2 || to == from - 2) {
+        int rf = to == from + 2 ? from + 3 : from - 4;
+        int rt = to == from + 2 ? from + 1 : from - 1;
+        int rook = make_piece(us, ROOK);
+        shift_piece(pos, us, ROOK, rf, rt);
+        key ^= zobrist[rook][rf] ^ zobrist[rook][rt];
+        pos->fifty = 0;
+      }
+      pos->king_sq[us] = uint8_t(to);
+    }
+  } else {
+    int dir = PAWN_DIR[us];
+    pos->pawn_key ^= zobrist[mover][from] ^ zobrist[mover][to];
+    key ^= zobrist[mover][to];
+    pos->fifty = 0;
+    if (to == from + 2 * dir) {
+      pos->ep_square = uint8_t(from + dir);
+      key ^= zobrist[0][from + dir];
+    } else if (to == old_ep) {
+      int vsq = to - dir;
+      int vp = make_piece(them, PAWN);
+      remove_piece(pos, them, PAWN, vsq);
+      key ^= zobrist[vp][vsq];
+      pos->pawn_key ^= zobrist[vp][vsq];
+    } else if (square_rank(to) == 0 || square_rank(to) == 7) {
+      remove_piece(pos, us, PAWN, to);
+      key ^= zobrist[mover][to];
+      pos->pawn_key ^= zobrist[mover][to];
+      int pt = promotion_type(move);
+      add_piece(pos, us, pt, to);
+      key ^= zobrist[make_piece(us, pt)][to];
+    }
+  }
+  pos->key = (key & ~uint64_t(1)) + pos->side;
+}
+
+void unmake_move(Position* pos) {
+  ThreadData* td = pos->thread;
+  td->hist_len--;
+  td->ply--;
+  const StateEntry* e = &td->states[td->hist_len];
+  td->last_move = td->hist_len > 0 ? td->states[td->hist_len - 1].move : 0;
+  pos->ep_square = e->ep_square;
+  pos->castle = e->castle;
+  pos->fifty = e->fifty;
+  pos->side ^= 1;
+  int us = pos->side, them = us ^ 1;
+  Move move = e->move;
+  int from = move_from(move), to = move_to(move);
+  int type = piece_type(pos->board[to]);
+  shift_piece(pos, us, type, to, from);
+  if (e->captured) {
+    add_piece(pos, them, e->captured, to);
+    if (e->captured == KING) pos->king_sq[them] = uint8_t(to);
+  }
+  if (type == PAWN && to == pos->ep_square) add_piece(pos, them, PAWN, to - PAWN_DIR[us]);
+  if (type == KING) {
+    if (to == from + 2 || to == from - 2) {
+      int rf = to == from + 2 ? from + 3 : from - 4;
+      int rt = to == from + 2 ? from + 1 : from - 1;
+      shift_piece(pos, us, ROOK, rt, rf);
+    }
+    pos->king_sq[us] = uint8_t(from);
+  }
+  if (is_promotion(move)) {
+    remove_piece(pos, us, type, from);
+    add_piece(pos, us, PAWN, from);
+  }
+  pos->key = e->key;
+  pos->pawn_key = e->pawn_key;
+}
+
+void make_null(Position* pos) {
+  if (trace_hook) trace_hook(pos, 0);
+  ThreadData* td = pos->thread;
+  StateEntry* e = &td->states[td->hist_len];
+  e->key = pos->key;
+  e->move = 0;
+  e->captured = 0;
+  e->ep_square = pos->ep_square;
+  e->fifty = pos->fifty;
+  e->castle = pos->castle;
+  td->hist_len++;
+  td->ply++;
+  pos->side ^= 1;
+  uint64_t key = pos->key;
+  if (pos->ep_square != NO_SQUARE) key ^= zobrist[0][pos->ep_square];
+  pos->ep_square = NO_SQUARE;
+  td->last_move = 0;
+  pos->key = (key & ~uint64_t(1)) + pos->side;
+}
+
+void unmake_null(Position* pos) {
+  ThreadData* td = pos->thread;
+  td->hist_len--;
+  td->ply--;
+  const StateEntry* e = &td->states[td->hist_len];
+  pos->ep_square = e->ep_square;
+  pos->castle = e->castle;
+  pos->fifty = e->fifty;
+  pos->key = e->key;
+  pos->side ^= 1;
+  td->last_move = td->hist_len > 0 ? td->states[td->hist_len - 1].move : 0;
+}
+
+void set_null_list(ThreadData* td) {
+  PlyRecord* pr = &td->plies[td->ply];
+  MoveEntry* list = pr->list_begin;
+  list[0].move = 0;
+  list[0].score = 0;
+  list[0].piece = 0;
+  list[0].captured = 0;
+  list[1].move = MOVE_END;
+  pr->cursor = list;
+  if (td->ply + 1 < MAX_PLY) td->plies[td->ply + 1].list_begin = list + 2;
+  if (td->ply + 2 < MAX_PLY) td->plies[td->ply + 2].list_begin = list + 3;
+}
+
+bool is_draw(Position* pos, int r) {
+  ThreadData* td = pos->thread;
+  int n = td->hist_len, f = pos->fifty;
+  if (f <= 3) return false;
+  if (f > 100) {
+    if (r > 0) return true;
+    gen_all_moves(pos);
+    bool any = false;
+    for (MoveEntry* m = td->plies[td->ply].list_begin; m->move != MOVE_END; m++) {
+      if (m->move && is_legal(pos, pos->side, m->move)) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) return true;
+  }
+  bool seen = false;
+  for (int i = n - 4; i >= 0 && i >= n - f; i -= 2) {
+    const StateEntry* e = &td->states[i];
+    if (e->move == 0) return false;
+    if (e->key == pos->key) {
+      if (i >= n - r || seen) return true;
+      seen = true;
+    }
+  }
+  return false;
+}
+
+bool game_make_move(Position* pos, Move move) {
+  ThreadData* td = pos->thread;
+  if (td->hist_len >= GAME_HIST_LIMIT) return false;
+  make_move(pos, move);
+  td->ply = 1;
+  return true;
+}
+
+bool game_unmake_move(Position* pos) {
+  ThreadData* td = pos->thread;
+  if (td->hist_len <= 0) return false;
+  unmake_move(pos);
+  td->ply = 1;
+  return true;
+}

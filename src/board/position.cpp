@@ -1,0 +1,234 @@
+#include "board/position.h"
+#include <cstdio>
+#include <cstring>
+#include "board/attacks.h"
+#include "search/records.h"
+#include "shell/output.h"
+
+uint64_t zobrist[16][64];
+
+void generate_zobrist() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  uint32_t z = 1, w = 1;
+  auto next = [&]() -> uint32_t {
+    z = 36969 * (z & 0xFFFF) + (z >> 16);
+    w = 18000 * (w & 0xFFFF) + (w >> 16);
+    return (z << 16) + w;
+  };
+  uint64_t* keys = &zobrist[0][0];
+  for (int i = 0; i < 1024; i++) {
+    uint64_t k;
+    do {
+      uint64_t hi = next();
+      uint64_t lo = next();
+      k = (hi << 32) | lo;
+    } while (std::popcount(k) < 24);
+    keys[i] = k;
+    for (int j = 0; j < i; j++) {
+      if (std::popcount(keys[j] ^ k) <= 5) {
+        print_line("bad hashcode");
+        break;
+      }
+    }
+  }
+}
+
+void position_clear(Position* pos) {
+  std::memset(pos->board, 0, sizeof pos->board);
+  std::memset(pos->bb, 0, sizeof pos->bb);
+  pos->mat_sig[0] = pos->mat_sig[1] = 0;
+  pos->nonpawn_mat[0] = pos->nonpawn_mat[1] = 0;
+  pos->fifty = 0;
+  pos->castle = 15;
+  pos->ep_square = NO_SQUARE;
+  pos->king_sq[0] = pos->king_sq[1] = NO_SQUARE;
+  ThreadData* td = pos->thread;
+  td->hist_len = 0;
+  td->ply = 1;
+  td->last_move = 0;
+}
+
+void put_piece(Position* pos, int colour, int type, int square) {
+  pos->board[square] = uint8_t(make_piece(colour, type));
+  pos->mat_sig[colour] += MAT_SIG_VALUE[type];
+  pos->nonpawn_mat[colour] += NONPAWN_VALUE[type];
+  pos->bb[colour][0] |= bit(square);
+  pos->bb[colour][type] |= bit(square);
+  if (type == KING) pos->king_sq[colour] = uint8_t(square);
+}
+
+void compute_keys(Position* pos) {
+  uint64_t key = 0, pawn_key = 0;
+  for (int s = 0; s < 64; s++) {
+    int p = pos->board[s];
+    if (!p) continue;
+    key ^= zobrist[p][s];
+    if (piece_type(p) == PAWN) pawn_key ^= zobrist[p][s];
+  }
+  if (pos->ep_square != NO_SQUARE) key ^= zobrist[0][pos->ep_square];
+  key ^= zobrist[0][pos->castle];
+  pos->key = (key & ~uint64_t(1)) + pos->side;
+  pos->pawn_key = pawn_key;
+}
+
+int set_from_fen(Position* pos, const char* text) {
+  position_clear(pos);
+  const char* p = text;
+  int rank = 7, file = 0;
+  static const char pieces[] = "PNBRQK";
+  for (; *p && *p != ' '; p++) {
+    char c = *p;
+    if (c == '/') {
+      rank--;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+    } else {
+      const char* w = std::strchr(pieces, c);
+      const char* b = (c >= 'a' && c <= 'z') ? std::strchr(pieces, c - 32) : nullptr;
+      if (c && (w || b)) {
+        int sq = rank * 8 + file;
+        // Squares counted past the board are not written.
+        if (sq >= 0 && sq < 64) {
+          if (w) put_piece(pos, WHITE, int(w - pieces) + 1, sq);
+          else put_piece(pos, BLACK, int(b - pieces) + 1, sq);
+        }
+        file++;
+      }
+    }
+  }
+  pos->castle = 0;
+  pos->ep_square = NO_SQUARE;
+  if (*p == ' ') {
+    p++;
+    if (*p == 'w') pos->side = 0;
+    else if (*p == 'b') pos->side = 1;
+    if (*p) p++;
+    while (*p && *p != ' ') p++;  // rest of the side field
+    while (*p == ' ') p++;
+    for (; *p && *p != ' '; p++) {
+      if (*p == 'K') pos->castle |= 1;
+      else if (*p == 'Q') pos->castle |= 2;
+      else if (*p == 'k') pos->castle |= 4;
+      else if (*p == 'q') pos->castle |= 8;
+    }
+    while (*p == ' ') p++;
+    int ep = NO_SQUARE;
+    for (; *p && *p != ' '; p++) {
+      if (*p >= 'a' && *p <= 'h') ep = *p - 'a';
+      else if (*p >= '1' && *p <= '8') ep += (*p - '1') * 8;
+    }
+    // A digit without a file letter would point past the board.
+    if (ep < 64) pos->ep_square = uint8_t(ep);
+  }
+  ThreadData* td = pos->thread;
+  std::memset(&td->states[0], 0, 2 * sizeof(StateEntry));
+  td->hist_len = 0;
+  bool ok = true;
+  const uint8_t* b = pos->board;
+  if ((pos->castle & 1) && !(b[4] == 6 && b[7] == 4)) ok = false;
+  if ((pos->castle & 2) && !(b[4] == 6 && b[0] == 4)) ok = false;
+  if ((pos->castle & 4) && !(b[60] == 14 && b[63] == 12)) ok = false;
+  if ((pos->castle & 8) && !(b[60] == 14 && b[56] == 12)) ok = false;
+  compute_keys(pos);
+  if (!ok) {
+    print_linef("Illegal EPD - %.200s", text);
+    return -1;
+  }
+  return 0;
+}
+
+void square_name(int sq, char* out) {
+  out[0] = char('a' + square_file(sq));
+  out[1] = char('1' + square_rank(sq));
+  out[2] = 0;
+}
+
+void write_fen(const Position* pos, char* buffer, int counters_flag) {
+  static const char letters[] = " PNBRQK  pnbrqk ";
+  char* o = buffer;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      int p = pos->board[rank * 8 + file];
+      if (!p) {
+        empty++;
+        continue;
+      }
+      if (empty) *o++ = char('0' + empty);
+      empty = 0;
+      *o++ = letters[p];
+    }
+    if (empty) *o++ = char('0' + empty);
+    if (rank) *o++ = '/';
+  }
+  *o++ = ' ';
+  *o++ = pos->side ? 'b' : 'w';
+  *o++ = ' ';
+  if (!pos->castle) *o++ = '-';
+  if (pos->castle & 1) *o++ = 'K';
+  if (pos->castle & 2) *o++ = 'Q';
+  if (pos->castle & 4) *o++ = 'k';
+  if (pos->castle & 8) *o++ = 'q';
+  *o++ = ' ';
+  if (pos->ep_square == NO_SQUARE) {
+    *o++ = '-';
+  } else {
+    square_name(pos->ep_square, o);
+    o += 2;
+  }
+  *o = 0;
+  if (counters_flag) std::sprintf(o, " %d %d", pos->fifty, pos->thread->hist_len);
+}
+
+const char* position_unsound_reason(const Position* pos) {
+  for (int c = 0; c < 2; c++) {
+    if (popcount(pos->bb[c][KING]) != 1) return "each side needs exactly one king";
+    if (popcount(pos->bb[c][PAWN]) > 8) return "more than 8 pawns of one colour";
+    if (popcount(pos->bb[c][0]) > 16) return "more than 16 pieces of one colour";
+  }
+  constexpr Bitboard back_ranks = 0xFF000000000000FFull;
+  if ((pos->bb[0][PAWN] | pos->bb[1][PAWN]) & back_ranks) return "pawn on the first or last rank";
+  int other = pos->side ^ 1;
+  if (is_attacked(pos, pos->king_sq[other], pos->side)) return "the side not to move is in check";
+  return nullptr;
+}
+
+int set_from_fen_checked(Position* pos, const char* text) {
+  // Parse into a scratch copy of the whole block state that set_from_fen touches,
+  // so a refused text leaves the game exactly as it was.
+  ThreadData* td = pos->thread;
+  Position saved = *pos;
+  StateEntry saved_states[2] = {td->states[0], td->states[1]};
+  int16_t hist_len = td->hist_len, ply = td->ply;
+  Move last = td->last_move;
+  int r = set_from_fen(pos, text);
+  const char* why = position_unsound_reason(pos);
+  if (!why) {
+    // An en-passant square no double step can explain would let a capture
+    // remove a piece that is not there; forget it.
+    int ep = pos->ep_square;
+    if (ep != NO_SQUARE) {
+      int us = pos->side, them = us ^ 1;
+      int victim = us == WHITE ? ep - 8 : ep + 8;
+      int origin = us == WHITE ? ep + 8 : ep - 8;
+      bool fits = square_rank(ep) == (us == WHITE ? 5 : 2) && pos->board[ep] == 0 &&
+                  pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
+      if (!fits) {
+        pos->ep_square = NO_SQUARE;
+        compute_keys(pos);
+      }
+    }
+    return r;
+  }
+  *pos = saved;
+  td->states[0] = saved_states[0];
+  td->states[1] = saved_states[1];
+  td->hist_len = hist_len;
+  td->ply = ply;
+  td->last_move = last;
+  print_linef("info string position refused: %s", why);
+  return -2;
+}
