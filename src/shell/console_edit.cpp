@@ -3,6 +3,7 @@
 #include <cstring>
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/castle_rights.h"
 #include "shell/console.h"
 #include "shell/output.h"
 
@@ -55,18 +56,6 @@ static void apply_edit_line(Position* pos, const char* line) {
   }
 }
 
-// Castling survives only where king and rook still stand at home.
-static void fix_castling(Position* pos) {
-  const uint8_t* b = pos->board;
-  auto at = [b](int sq, int colour, int type) { return b[sq] == make_piece(colour, type); };
-  uint8_t c = pos->castle;
-  if (!(at(4, WHITE, KING) && at(7, WHITE, ROOK))) c &= uint8_t(~1);
-  if (!(at(4, WHITE, KING) && at(0, WHITE, ROOK))) c &= uint8_t(~2);
-  if (!(at(60, BLACK, KING) && at(63, BLACK, ROOK))) c &= uint8_t(~4);
-  if (!(at(60, BLACK, KING) && at(56, BLACK, ROOK))) c &= uint8_t(~8);
-  pos->castle = c;
-}
-
 void console_edit(const ConsoleWords&) {
   Position* pos = &game_td->pos;
   print_line("\n");
@@ -86,9 +75,9 @@ void console_edit(const ConsoleWords&) {
     }
     apply_edit_line(pos, line);
   }
-  fix_castling(pos);
   pos->ep_square = NO_SQUARE;
   compute_keys(pos);
+  drop_unfit_castling(pos);
   game_td->hist_len = 0;
   game_td->states[0].move = MOVE_NONE;
   game_td->states[1].move = MOVE_NONE;

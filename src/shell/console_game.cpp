@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/move_match.h"
@@ -51,7 +52,9 @@ void console_fen(const ConsoleWords& w) {
   const char* text = std::strstr(w.line, "fen");
   text = text ? text + 3 : "";
   if (*text) ++text;
-  if (set_from_fen_checked(&game_td->pos, text) == -2) return;
+  int r = set_from_fen_checked(&game_td->pos, text);
+  if (r == -2) return;
+  if (r == -1) drop_unfit_castling(&game_td->pos);
   console_show_board();
 }
 

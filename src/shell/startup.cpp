@@ -86,7 +86,8 @@ int engine_main(int argc, char** argv) {
   search_control.threads = uint8_t(settings.threads);
   size_table_for_limits();
   search_control.hash_mb = settings.hash_mb;
-  // seam: if (!tt_alloc()) return 1;
+  // seam: if (!tt_alloc()) return 1;  (it draws the Zobrist keys; until then:)
+  generate_zobrist();
 
   if (settings.log && !log_file) open_log();
   // The timer resolution needs no request here: sleeps are already fine-grained.

@@ -24,7 +24,8 @@ static void coordinate_move(Move move, char* out) {
 }
 
 void trace_move(const Position* pos, Move move) {
-  if (shell_state.trace_level == 0 || !pos->thread) return;
+  // Only search threads are traced, not moves played on the game itself.
+  if (shell_state.trace_level == 0 || !pos->thread || pos->thread->thread_index == GAME_THREAD_INDEX) return;
   std::lock_guard<std::mutex> guard(trace_lock);
   if (!trace_file) {
     trace_file = std::fopen("trace.txt", "w");

@@ -3,6 +3,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/move_match.h"
@@ -48,7 +49,9 @@ void uci_position(char* args) {
     f += 3;
     while (*f == ' ') ++f;
     // A position the engine cannot search is refused; the old game stays.
-    if (set_from_fen_checked(pos, f) == -2) return;
+    int r = set_from_fen_checked(pos, f);
+    if (r == -2) return;
+    if (r == -1) drop_unfit_castling(pos);
   } else {
     return;
   }
