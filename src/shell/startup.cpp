@@ -5,6 +5,7 @@
 #include <cstring>
 #include "board/attacks.h"
 #include "board/position.h"
+#include "eval/endgame.h"
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
@@ -72,7 +73,7 @@ int engine_main(int argc, char** argv) {
   if (!game_td) return 1;
 
   init_board_tables();
-  // seam: build_kpk_table();
+  build_kpk_table();
   set_defaults();
 
   int code = read_switches(argc, argv);
