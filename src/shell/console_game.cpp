@@ -107,6 +107,8 @@ static void play_typed_move(const char* text) {
     print_line("game too long, move not played");
     return;
   }
+  // A new move ends the line that the take-backs left to replay.
+  if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
   console_show_board();
 }
 
