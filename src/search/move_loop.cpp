@@ -168,7 +168,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     int R = 0;
 
     if (best >= -MATE_LIKE) {
-      bool exchange_cond = PIECE_ORDER_VALUE[piece_type(entry->captured)] < PIECE_ORDER_VALUE[piece_type(entry->piece)] &&
+      bool exchange_cond = piece_order_value[piece_type(entry->captured)] < piece_order_value[piece_type(entry->piece)] &&
                            !(piece_type(entry->piece) == PAWN && to == pos->ep_square);
       int see_value = 0;
       bool see_done = false;

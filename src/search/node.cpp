@@ -27,12 +27,6 @@ void copy_child_pv(Move* pv, int from, const Move* child) {
   }
 }
 
-static int node_score_from_stored(int s, int ply) {
-  if (s < -MATE_LIKE) return s + ply;
-  if (s > MATE_LIKE - 1) return s - ply;
-  return s;
-}
-
 bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
   if (shell_state.nn_mode != 0) {
     // The network leaves no threat estimate: derive one from hanging pieces.
@@ -123,7 +117,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     if (sc.use_hash && tt_probe(pos, &entry)) {
       td->tt_hits++;
       rec->hash_move = entry.move;
-      int s = node_score_from_stored(entry.score, ply);
+      int s = tt_score_from_stored(entry.score, ply);
       tt_depth = entry.depth;
       tt_low = s <= alpha && entry.bound != BOUND_LOWER;
       tt_high = s >= beta && entry.bound != BOUND_UPPER;

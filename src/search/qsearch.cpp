@@ -64,7 +64,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     if (!(best - margin < g + e)) continue;
 
     bool en_passant = piece_type(entry->piece) == PAWN && to == pos->ep_square;
-    if (PIECE_ORDER_VALUE[piece_type(entry->captured)] < PIECE_ORDER_VALUE[piece_type(entry->piece)] && !en_passant &&
+    if (piece_order_value[piece_type(entry->captured)] < piece_order_value[piece_type(entry->piece)] && !en_passant &&
         see(pos, side, from, to) < -70)
       continue;
     if (!is_legal(pos, side, m)) continue;

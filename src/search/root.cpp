@@ -18,12 +18,12 @@
 #include "search/shared_access.h"
 #include "search/threads.h"
 #include "search/time_control.h"
+#include "shell/platform.h"
 #include "search/tt.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
-static constexpr int VICTIM_ORDER_VALUE[8] = {210, 220, 230, 230, 240, 250, 0, 0};
 static Move fallback_move;  // written by thread 0, read after the search
 
 Move search_fallback_move() { return fallback_move; }
@@ -165,7 +165,7 @@ static int root_order_score(const Position* pos, int side, const MoveEntry* e, c
   bool queen_promo = is_promotion(m) && promotion_type(m) == QUEEN;
   if (e->captured || ep || queen_promo) {
     if (see(pos, side, move_from(m), move_to(m)) < -50) return victim + 4;
-    return VICTIM_ORDER_VALUE[victim] - mover;
+    return victim_order_value[victim] - mover;
   }
   const ThreadData* td = pos->thread;
   int h = td->history[0][e->piece & 15][move_to(m)];
@@ -429,7 +429,7 @@ void iterative_deepening(int t) {
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":
       // a bestmove while pondering would break the protocol.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) nap_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) sleep_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
     }
     return;

@@ -34,5 +34,3 @@ bool move_gives_check(const Position* pos, int side, const MoveEntry* entry);
 int static_eval(ThreadData* td, int side, int ply, int skip);
 // Copies a child's line (up to its terminating 0) into pv from index `from`.
 void copy_child_pv(Move* pv, int from, const Move* child);
-// Ordering value by piece type: a capture of a lower value may lose material.
-constexpr int PIECE_ORDER_VALUE[8] = {0, 1, 3, 3, 5, 10, 99, 0};

@@ -9,6 +9,7 @@
 #include "search/search_params.h"
 #include "search/shared_access.h"
 #include "search/time_control.h"
+#include "shell/platform.h"
 
 std::mutex info_lock;
 std::mutex node_total_lock;
@@ -67,7 +68,7 @@ static void* search_helper(void* arg) {
   int i = int(reinterpret_cast<intptr_t>(arg));
   if (init_thread_data(i) != 0) return nullptr;
   SearchControl& sc = search_control;
-  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) nap_ms(1);
+  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) sleep_ms(1);
   if (i < sc.threads) iterative_deepening(i);
   return nullptr;
 }

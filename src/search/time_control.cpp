@@ -2,27 +2,22 @@
 // ends a running search and the node-rate cap of the strength limit.
 #include "search/time_control.h"
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include "board/position.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/root.h"
 #include "search/shared_access.h"
 #include "search/threads.h"
+#include "shell/log.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
 static std::atomic<double> clock_start{0.0};
 
-static double now_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void nap_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static double now_seconds() { return monotonic_seconds(); }
 
 void clock_reset() {
   clock_start.store(now_seconds(), std::memory_order_relaxed);
@@ -50,14 +45,6 @@ float nps_for_elo(float elo) {
       hi = x;
   }
   return float(x);
-}
-
-static void log_note(const char* text) {
-  if (settings.log && log_file) {
-    std::fputs(text, log_file);
-    std::fputc('\n', log_file);
-    std::fflush(log_file);
-  }
 }
 
 void search_setup() {
@@ -145,9 +132,9 @@ void search_setup() {
   if (shell_state.protocol == PROTOCOL_UCI) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "info string fen %s", fen);
-    log_note(buf);
+    log_only(buf);
     std::snprintf(buf, sizeof buf, "info string ply= %d, trg_time= %0.3f sec", n, sc.target_time);
-    log_note(buf);
+    log_only(buf);
   } else {
     print_linef("fen %s", fen);
     print_linef("Ply= %d, cnt50= %d, Clock= %0.2fs, Target time= %0.2fs", n, gp->fifty, k, sc.target_time);
@@ -212,7 +199,7 @@ void throttle_nodes(ThreadData* td) {
            double(td->nodes) / (sc.elapsed.load(std::memory_order_relaxed) + 0.0001) > sc.target_nps;
   };
   while (over()) {
-    nap_ms(1);
+    sleep_ms(1);
     time_check();
   }
 }

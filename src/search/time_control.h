@@ -10,4 +10,3 @@ void throttle_nodes(ThreadData* td);
 float branching_factor();
 // Node rate for a strength figure (inverse of 150 ln(x) + 1050), by bounded bisection.
 float nps_for_elo(float elo);
-void nap_ms(int ms);

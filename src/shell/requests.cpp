@@ -14,6 +14,7 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
+#include "shell/bestmove.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -64,17 +65,6 @@ void start_requested_search() {
     return;
   }
   if (start_search(requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) != 0) std::exit(-1);
-}
-
-static void print_bestmove(Move best, Move ponder) {
-  char b[16], p[16];
-  move_to_text(best, b);
-  if (ponder) {
-    move_to_text(ponder, p);
-    print_linef("bestmove %s ponder %s", b, p);
-  } else {
-    print_linef("bestmove %s", b);
-  }
 }
 
 static void print_console_result(Move best) {

@@ -4,8 +4,9 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/time_control.h"
+#include "shell/platform.h"
 #include "search/tt.h"
-void process_one_command();  // the shell's command step
+#include "shell/command_loop.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
 
@@ -58,7 +59,7 @@ void run_bench(int count, bool main_thread_search) {
         if ((st & STATE_FINISHED) || st == STATE_IDLE) break;
         time_check();
         process_one_command();
-        nap_ms(1);
+        sleep_ms(1);
       }
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
