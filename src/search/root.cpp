@@ -406,6 +406,8 @@ void iterative_deepening(int t) {
       }
 
       if (stopped()) break;
+      // The root's own entry lets the console walk the line from the game position.
+      if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
       float elapsed = sc.elapsed.load(std::memory_order_relaxed);
       if (main && sc.multipv > 1 && elapsed >= shell_state.noise && shell_state.noise != 9999 && td->pv[1])
         print_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
