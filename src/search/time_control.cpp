@@ -148,11 +148,21 @@ void time_check() {
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   int d = relaxed_load(sc.main_depth);
   if (!main_td || sc.stop.load(std::memory_order_relaxed) ||
-      sc.state.load(std::memory_order_relaxed) != STATE_SEARCHING || d <= 1 || elapsed < 0.015f)
+      sc.state.load(std::memory_order_relaxed) != STATE_SEARCHING)
     return;
 
   int side = sc.side_at_start;
   float r = std::max(0.0f, sc.clock[side] - elapsed);
+  // Normally the first iteration always completes and 15 ms always pass. On
+  // a nearly empty clock (or a budget below 15 ms) that alone outruns a small
+  // increment move after move, so then any root result is enough.
+  bool hurry = sc.level_moves != 1 &&
+               (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
+  if (hurry) {
+    if (relaxed_load(sc.result_depth) < 1 && elapsed < sc.target_time) return;
+  } else if (d <= 1 || elapsed < 0.015f) {
+    return;
+  }
   float m, limit;
   if (sc.level_moves == 1) {
     m = 0;
