@@ -47,7 +47,6 @@ void run_bench(int count, bool main_thread_search) {
     if (sc.use_hash && sc.hash_mb > 0) tt_clear();
     search_setup();
     if (main_thread_search) {
-      sc.depth_limit = 17;
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();
     } else {
