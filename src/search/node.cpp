@@ -112,10 +112,10 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   int tt_depth = 0;
   bool tt_low = false, tt_high = false;
   if (depth >= 0) {
-    td->tt_probes++;
+    relaxed_add(td->tt_probes, uint64_t(1));
     TTEntry entry;
     if (sc.use_hash && tt_probe(pos, &entry)) {
-      td->tt_hits++;
+      relaxed_add(td->tt_hits, uint64_t(1));
       rec->hash_move = entry.move;
       int s = tt_score_from_stored(entry.score, ply);
       tt_depth = entry.depth;

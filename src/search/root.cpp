@@ -35,11 +35,11 @@ void update_totals() {
   SearchControl& sc = search_control;
   if (sc.state.load(std::memory_order_acquire) & STATE_FINISHED) return;
   for (auto& t : sc.totals) t = 0;
-  ThreadData* main_td = relaxed_load(thread_blocks[0]);
+  ThreadData* main_td = acquire_load(thread_blocks[0]);
   if (main_td) sc.seldepth = main_td->seldepth;
   ThreadData* self = main_td;
   for (int i = 0; i < MAX_THREADS; i++) {
-    ThreadData* td = relaxed_load(thread_blocks[i]);
+    ThreadData* td = acquire_load(thread_blocks[i]);
     if (!td) continue;
     sc.totals[0] += relaxed_load(td->nodes);
     sc.totals[3] += relaxed_load(td->tt_probes);
@@ -57,7 +57,7 @@ void update_totals() {
 }
 
 static int shown_score(int score) {
-  int wdl = search_control.root_wdl;
+  int wdl = relaxed_load(search_control.root_wdl);
   if (wdl == 4 && score < 9899) return 9800;
   if (wdl == 0 && score > -9900) return -9800;
   if (wdl == 2) return 0;
@@ -215,7 +215,7 @@ void iterative_deepening(int t) {
   if (main) {
     relaxed_store(sc.score, e);
     if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
-    sc.root_wdl = -1;
+    relaxed_store(sc.root_wdl, -1);
   }
 
   // 4. Root moves: the legal moves of the ply-1 list.
@@ -264,10 +264,10 @@ void iterative_deepening(int t) {
   }
 
   // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && sc.root_wdl != -1) return;
+  if (!main && relaxed_load(sc.root_wdl) != -1) return;
 
   // 8.
-  root->tb_wdl = sc.root_wdl;
+  root->tb_wdl = relaxed_load(sc.root_wdl);
   relaxed_store(td->completed_depth, 0);
 
   Move child_pv[MAX_PLY];
@@ -280,7 +280,7 @@ void iterative_deepening(int t) {
       if (d >= 6 && d < limit && sc.multipv == 1) {
         int ahead = 0;
         for (int i = 0; i < sc.threads && i < MAX_THREADS; i++) {
-          ThreadData* other = relaxed_load(thread_blocks[i]);
+          ThreadData* other = acquire_load(thread_blocks[i]);
           if (other && relaxed_load(other->iter_depth) >= d) ahead++;
         }
         int k = (sc.threads + 14) / 4;

@@ -20,3 +20,15 @@ inline void relaxed_add(T& field, T amount) {
   std::atomic_ref<T> ref(field);
   ref.store(ref.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
 }
+
+// A pointer to a freshly filled block: the release store makes its contents
+// visible to whoever loads the pointer with acquire.
+template <typename T>
+inline T* acquire_load(T* const& slot) {
+  return std::atomic_ref<T*>(const_cast<T*&>(slot)).load(std::memory_order_acquire);
+}
+
+template <typename T>
+inline void release_store(T*& slot, T* value) {
+  std::atomic_ref<T*>(slot).store(value, std::memory_order_release);
+}

@@ -21,12 +21,12 @@ bool search_helpers_running() { return helpers_running.load(std::memory_order_re
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 
 int init_thread_data(int t) {
-  ThreadData* td = relaxed_load(thread_blocks[t]);
+  ThreadData* td = acquire_load(thread_blocks[t]);
   if (!td) {
     td = alloc_thread_data(uint8_t(t));
     if (!td) return -1;
     std::lock_guard<std::mutex> guard(blocks_lock);
-    relaxed_store(thread_blocks[t], td);
+    release_store(thread_blocks[t], td);
   }
   td->thread_index = uint8_t(t);
   td->rng = uint32_t(t * 123);
@@ -101,11 +101,11 @@ static void* search_master(void*) {
     std::lock_guard<std::mutex> guard(blocks_lock);
     for (int i = 1; i < threads; i++) {
       free_thread_data(thread_blocks[i]);
-      relaxed_store(thread_blocks[i], nullptr);
+      release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
     }
     if (threads > 8) {
       free_thread_data(thread_blocks[0]);
-      relaxed_store(thread_blocks[0], nullptr);
+      release_store(thread_blocks[0], static_cast<ThreadData*>(nullptr));
     }
   }
   sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);

@@ -77,6 +77,7 @@ void search_setup() {
   sc.last_depth = 0;
   sc.best_change_depth = 0;
   sc.single_reply = 0;
+  sc.root_wdl = -1;  // helpers read it before the main thread's root set-up
   sc.pv[1] = 0;
   sc.pv[2] = 0;
   reset_fallback_move();
@@ -144,7 +145,7 @@ void search_setup() {
 void time_check() {
   SearchControl& sc = search_control;
   clock_update();
-  ThreadData* main_td = relaxed_load(thread_blocks[0]);
+  ThreadData* main_td = acquire_load(thread_blocks[0]);
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   int d = relaxed_load(sc.main_depth);
   if (!main_td || sc.stop.load(std::memory_order_relaxed) ||
@@ -188,7 +189,7 @@ void time_check() {
       std::lock_guard<std::mutex> guard(blocks_lock);
       int result_depth = relaxed_load(sc.result_depth);
       for (int i = 1; i < sc.threads && i < MAX_THREADS; i++) {
-        ThreadData* td = relaxed_load(thread_blocks[i]);
+        ThreadData* td = acquire_load(thread_blocks[i]);
         if (!td) break;
         if (relaxed_load(td->score) > score + v + 5 && relaxed_load(td->completed_depth) >= result_depth) {
           x = 0.08f * r;

@@ -1,6 +1,5 @@
 // The benchmark through the engine binary: its lines and its repeatability.
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include "../search/engine_pipe.h"
 
@@ -24,9 +23,11 @@ BenchRun run_bench_switch(const std::vector<std::string>& args) {
 }
 
 std::string nodes_of(const std::string& total) {
-  std::smatch m;
-  std::regex re("nodes= ([0-9]+)");
-  return std::regex_search(total, m, re) ? m[1].str() : "";
+  size_t at = total.find("nodes= ");
+  if (at == std::string::npos) return "";
+  size_t begin = at + 7, end = begin;
+  while (end < total.size() && total[end] >= '0' && total[end] <= '9') end++;
+  return total.substr(begin, end - begin);
 }
 
 TEST(Bench, TwentyPositionsAndARepeatableNodeTotal) {
