@@ -51,6 +51,14 @@ void calibrate_speed() {
   print_linef("info string et= %.3f, calibration nps= %0.0f", elapsed, sc.calib_nps);
 }
 
+static Move first_legal_move(Position* pos) {
+  gen_all_moves(pos);
+  ThreadData* td = pos->thread;
+  for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
+    if (e->move && is_legal(pos, pos->side, e->move)) return e->move;
+  return 0;
+}
+
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
@@ -84,12 +92,13 @@ static void print_console_result(Move best) {
 
 void report_finished_search() {
   SearchControl& sc = search_control;
-  uint8_t st = sc.state.load(std::memory_order_acquire);
   print_final_info();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
-  // A search stopped before its first root result still answers with a legal move.
-  if (!best && (st & 0x0F) != STATE_IDLE && game_td->pos.fifty <= 100) best = search_fallback_move();
+  // A search stopped before its first root result, or one not run because
+  // the fifty-move count is over, still answers with a legal move.
+  if (!best) best = search_fallback_move();
+  if (!best) best = first_legal_move(&game_td->pos);
   if (shell_state.protocol == PROTOCOL_UCI)
     print_bestmove(best, ponder);
   else

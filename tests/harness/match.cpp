@@ -209,7 +209,8 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
       bool in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
       return in_check ? (side == WHITE ? BLACK_WINS : WHITE_WINS) : DRAW;
     }
-    if (is_draw(pos, 0) || bare_material(pos) || ply >= opt.maxply) return DRAW;
+    // Fifty moves without capture or pawn move are adjudicated at once, as GUIs do.
+    if (pos->fifty >= 100 || is_draw(pos, 0) || bare_material(pos) || ply >= opt.maxply) return DRAW;
 
     Engine* eng = engines[side];
     char go[256];

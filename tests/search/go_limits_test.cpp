@@ -158,6 +158,19 @@ TEST(GoLimits, BeingMatedIsReportedWithANegativeCount) {
   EXPECT_NE(last.find("score mate -1 "), std::string::npos) << last;
 }
 
+TEST(GoLimits, OverTheFiftyMoveCountAnswersAtOnceWithALegalMove) {
+  Session s;
+  std::string moves;
+  for (int i = 0; i < 26; i++) moves += " a1a2 e5e4 a2a1 e4e5";  // 104 plies, nothing captured
+  s.engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - moves" + moves);
+  double start = seconds_now();
+  s.engine.send("go wtime 60000 btime 60000");
+  std::string line;
+  ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, &line));
+  EXPECT_LT(seconds_now() - start, 0.5);  // no search is run
+  EXPECT_NE(line, "bestmove null");
+}
+
 TEST(GoLimits, TerminalPositionsAnswerWithoutAMove) {
   Session s;
   s.engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate
