@@ -161,7 +161,7 @@ TEST(GoLimits, BeingMatedIsReportedWithANegativeCount) {
 TEST(GoLimits, OverTheFiftyMoveCountAnswersAtOnceWithALegalMove) {
   Session s;
   std::string moves;
-  for (int i = 0; i < 26; i++) moves += " a1a2 e5e4 a2a1 e4e5";  // 104 plies, nothing captured
+  for (int i = 0; i < 26; i++) moves += " a1a2 e5e6 a2a1 e6e5";  // 104 plies, nothing captured
   s.engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - moves" + moves);
   double start = seconds_now();
   s.engine.send("go wtime 60000 btime 60000");
