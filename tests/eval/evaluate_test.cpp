@@ -36,6 +36,21 @@ TEST(Evaluate, MissingKingScoresZeroWithoutTouchingTables) {
   EXPECT_EQ(b.eval("4k3/8/8/8/8/8/8/8 b - -"), 0);
 }
 
+TEST(Evaluate, SpecialEndgamesAnswerBeforeAnyTerm) {
+  HceBlock b;
+  b.set("8/8/3k4/8/8/2N5/2N5/4K3 w - -");  // two knights cannot mate
+  b.td->plies[2].threat[0] = b.td->plies[2].threat[1] = 9;
+  EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 0);
+  EXPECT_EQ(b.td->eval_count, 1u);
+  EXPECT_EQ(b.td->pawn_probes, 0u);
+  EXPECT_EQ(b.td->plies[2].threat[0], 9);
+  EXPECT_EQ(b.td->plies[2].threat[1], 9);
+  // King and rook against king: the mop-up formula, from either side's view.
+  b.set("k7/8/2K5/8/8/8/8/7R w - -");
+  EXPECT_EQ(evaluate_hce(b.td, 0, 1, 0, 0), 788);
+  EXPECT_EQ(evaluate_hce(b.td, 1, 1, 0, 0), -788);
+}
+
 TEST(Evaluate, CachesAreUsedAboveThePlyOfTheRoot) {
   HceBlock b;
   // A black knight hanging to a rook gives a threat value to copy back.
@@ -180,7 +195,7 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
     rng = rng * 1103515245u + 12345u;
     return rng >> 8;
   };
-  int checked = 0;
+  int checked = 0, specials = 0, scaled = 0;
   Move moves[256];
   for (int seed = 0; seed < 3; seed++) {
     for (const char* fen : starts) {
@@ -198,6 +213,9 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
           write_fen(b.pos(), text, 0);
           ASSERT_EQ(a, c) << text;
           checked++;
+          int ignored;
+          if (special_endgame(b.pos(), 0, &ignored)) specials++;
+          else if (scale_factor(b.pos(), 1) != 1.0f || scale_factor(b.pos(), -1) != 1.0f) scaled++;
         }
         int n = legal_list(b.pos(), moves);
         if (n == 0 || b.td->hist_len >= GAME_HIST_LIMIT - 1) break;
@@ -206,6 +224,8 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
     }
   }
   EXPECT_GT(checked, 300);
+  EXPECT_GT(specials, 10);  // the endgame starts reach the formula answers
+  EXPECT_GT(scaled, 30);    // and the drawish scale factors
 }
 
 }  // namespace
