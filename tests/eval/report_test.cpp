@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "board/makemove.h"
+#include "shell/console.h"
 #include "hce_test_support.h"
 
 namespace {
@@ -96,30 +97,35 @@ TEST(Report, ParameterListingOnlyAtLevelTwo) {
   EXPECT_EQ(lines[12 + 166 + 2], "  28  26  27  25  20  12   0 -16       34  32  22   5   2   0   5  -7");
 }
 
+std::string console_output(const char* command) {
+  std::string line = command;
+  testing::internal::CaptureStdout();
+  console_command(line.data());
+  return testing::internal::GetCapturedStdout();
+}
+
 TEST(Report, ConsoleCommands) {
   HceBlock b;
+  ThreadData* saved = game_td;
+  game_td = b.td;
   b.set(START_FEN);
-  testing::internal::CaptureStdout();
-  show_eval_command(b.td, nullptr);
-  std::string text = testing::internal::GetCapturedStdout();
+  std::string text = console_output("ev");
   EXPECT_EQ(text.rfind("           white", 0), 0u) << text;  // no last move yet
+  EXPECT_NE(text.find("\neval= 21, phase= 0.00, sf= 1.00, rule50= 0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("mtl_pawn"), std::string::npos);
 
   ASSERT_TRUE(game_make_move(b.pos(), make_move_word(12, 28)));  // e2e4
-  testing::internal::CaptureStdout();
-  show_eval_command(b.td, [](ThreadData*) { return 37; });
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "last move was 1. e2e4\nNN eval= 37\n\n");
-  ASSERT_TRUE(game_make_move(b.pos(), make_move_word(52, 36)));  // e7e5
-  testing::internal::CaptureStdout();
-  show_eval_command(b.td, nullptr);
-  text = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(text.rfind("last move was 1... e7e5\n           white", 0), 0u) << text;
+  text = console_output("ev");
+  EXPECT_EQ(text.rfind("last move was 1. e2e4\n           white", 0), 0u) << text;
 
-  testing::internal::CaptureStdout();
-  show_params_command(b.td);
-  text = testing::internal::GetCapturedStdout();
+  text = console_output("sp");
   EXPECT_NE(text.find("\nmtl_pawn                 100 ,  100\n"), std::string::npos);
   EXPECT_NE(text.find("\nKing\n"), std::string::npos);
+
+  testing::internal::CaptureStdout();
+  print_eval_summary(b.td, [](ThreadData*) { return 37; });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "NN eval= 37\n\n");
+  game_td = saved;
 }
 
 }  // namespace
