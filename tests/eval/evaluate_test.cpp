@@ -1,10 +1,13 @@
 // The evaluation frame: start position, caches, contempt, scale factor, colour symmetry.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/hce_terms.h"
+#include "eval_positions.h"
 #include "hce_test_support.h"
 
 namespace {
@@ -197,8 +200,10 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
   };
   int checked = 0, specials = 0, scaled = 0;
   Move moves[256];
+  std::vector<const char*> fens(std::begin(starts), std::end(starts));
+  fens.insert(fens.end(), std::begin(EVAL_TEST_FENS), std::end(EVAL_TEST_FENS));
   for (int seed = 0; seed < 3; seed++) {
-    for (const char* fen : starts) {
+    for (const char* fen : fens) {
       b.set(fen);
       for (int ply = 0; ply < 60; ply++) {
         const Position* p = b.pos();
@@ -223,7 +228,7 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
       }
     }
   }
-  EXPECT_GT(checked, 300);
+  EXPECT_GT(checked, 1000);
   EXPECT_GT(specials, 10);  // the endgame starts reach the formula answers
   EXPECT_GT(scaled, 30);    // and the drawish scale factors
 }
