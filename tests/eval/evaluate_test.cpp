@@ -1,5 +1,6 @@
 // The evaluation frame: start position, caches, contempt, scale factor, colour symmetry.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -78,6 +79,35 @@ TEST(Evaluate, CachesAreUsedAboveThePlyOfTheRoot) {
   evaluate_hce(b.td, 0, 2, 0, 0);
   EXPECT_EQ(b.td->pawn_hits, pawn_hits + 1);
   EXPECT_EQ(b.td->pawn_probes, 3u);  // the eval cache hit never reached the pawn table
+}
+
+TEST(Evaluate, ChangedParametersEmptyTheCaches) {
+  HceBlock b;
+  ThreadData* saved = game_td;
+  game_td = b.td;
+  b.set(START_FEN);
+  EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
+  {
+    TempDir dir;
+    FILE* f = std::fopen("params.txt", "w");
+    ASSERT_TRUE(f);
+    std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay
+    std::fclose(f);
+    init_eval_params();
+    EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
+    EXPECT_EQ(b.td->eval_cache_hits, 1u);
+    f = std::fopen("params.txt", "w");
+    std::fputs("mtl_pawn, 100, 100\n", f);
+    for (int i = 1; i < 133; i++) std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg),
+                                               int(param_table[i].eg));
+    std::fputs("stm_bonus, 30, 17\n", f);
+    std::fclose(f);
+    init_eval_params();
+  }
+  EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
+  EXPECT_EQ(b.td->eval_cache_hits, 1u);
+  init_eval_for_tests();
+  game_td = saved;
 }
 
 TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
