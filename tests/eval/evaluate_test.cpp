@@ -208,6 +208,30 @@ int legal_list(Position* pos, Move* out) {
   return n;
 }
 
+TEST(Evaluate, PositionsTheSearchNeverSeesStillEvaluate) {
+  // Only the console's editor lets such boards through; they must not break
+  // the evaluation, and mirrored they must still agree.
+  const char* fens[] = {
+      "P6k/8/8/8/8/8/8/K6p w - -",                                       // pawns on the last ranks
+      "p6k/8/8/8/8/8/8/K6P w - -",                                       // pawns on their own back ranks
+      "rnbqkbnr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RNBQKBNR w - -",  // sixteen pawns a side
+      "NNNNkNNN/NNNNNNNN/8/8/8/8/nnnnnnnn/nnnnKnnn w - -",                // fifteen knights: counts overflow
+      "4k3/p7/8/8/8/8/8/RRRRKRRR b - -",
+  };
+  HceBlock b, m;
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    b.set(fen);
+    mirror(b.pos(), m.pos());
+    EXPECT_EQ(evaluate_hce(b.td, b.pos()->side, 1, 0, 0), evaluate_hce(m.td, m.pos()->side, 1, 0, 0));
+    testing::internal::CaptureStdout();
+    evaluate_hce(b.td, b.pos()->side, 1, 0, 2);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("eval= "), std::string::npos);
+  }
+  b.set("QQQQQQQQ/QQQQQQQk/8/8/8/8/qqqqqqqq/K7 w - -");  // ScorePair halves overflow
+  evaluate_hce(b.td, 0, 1, 0, 0);
+}
+
 TEST(Evaluate, ColourMirrorGivesTheSameScore) {
   const char* starts[] = {
       START_FEN,
