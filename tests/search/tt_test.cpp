@@ -354,7 +354,7 @@ namespace {
 
 // Threads hammering the same few buckets never read back a mixed entry.
 TEST_F(TT, ConcurrentStoresStayConsistent) {
-  auto score_for = [](uint64_t key) { return int((key >> 40) % 2000) - 1000; };
+  auto score_for = [](uint64_t key) { return int((key >> 36) * 37 % 2000) - 1000; };
   std::vector<std::thread> threads;
   std::vector<int> bad(4, 0), hits(4, 0);
   for (int t = 0; t < 4; ++t) {
@@ -364,8 +364,9 @@ TEST_F(TT, ConcurrentStoresStayConsistent) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
-        // 64 keys per thread over 8 neighbouring buckets.
-        uint64_t key = (x & 0xFFFFFF0000000000ULL) | (x & 0x3F00000000ULL) | (x & 7);
+        // 64 keys shared by all threads over 8 neighbouring buckets.
+        uint64_t id = (x >> 11) % 64;
+        uint64_t key = (id + 1) << 36 | (id & 7);
         Position p{};
         p.key = key;
         if (i & 1) {
