@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target rilk
-exec build/rilk "$@"
+cmake --build build -j"$(scripts/jobs.sh)" --target rilk
+# No network file ships yet: play with the hand-crafted evaluation.
+exec build/rilk -use_hce "$@"

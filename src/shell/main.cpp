@@ -1,9 +1,3 @@
-// Temporary entry until the shell lands: builds the tables and exits.
-#include "board/attacks.h"
-#include "board/position.h"
+#include "shell/startup.h"
 
-int main() {
-  init_board_tables();
-  generate_zobrist();
-  return 0;
-}
+int main(int argc, char** argv) { return engine_main(argc, argv); }

@@ -1,6 +1,8 @@
 #include "shell/output.h"
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
+#include "shell/settings.h"
 
 FILE* log_file = nullptr;
 static std::mutex output_lock;
@@ -9,8 +11,9 @@ void print_line(const char* text) {
   std::lock_guard<std::mutex> guard(output_lock);
   std::fputs(text, stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  if (log_file) {
+  // The GUI has gone away: nobody can read us any more, so leave without a word.
+  if (std::fflush(stdout) != 0) std::_Exit(0);
+  if (log_file && settings.log) {
     std::fputs(text, log_file);
     std::fputc('\n', log_file);
     std::fflush(log_file);
@@ -24,4 +27,9 @@ void print_linef(const char* fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   print_line(buf);
+}
+
+void set_log_file(FILE* file) {
+  std::lock_guard<std::mutex> guard(output_lock);
+  log_file = file;
 }

@@ -2,10 +2,13 @@
 #pragma once
 #include <cstdio>
 
-// Writes text and a newline to stdout (and the log when open), flushed, under OutputLock.
+// Writes text and a newline to stdout (and the log when logging), flushed, under OutputLock.
 void print_line(const char* text);
 // printf-style front end: formats into a buffer of at most 255 characters.
 void print_linef(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Log file that print_line copies to; set by the log subsystem, null when closed.
 extern FILE* log_file;
+// Installs or removes the log file under OutputLock, so a search thread that
+// is printing never sees it half changed.
+void set_log_file(FILE* file);

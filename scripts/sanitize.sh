@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Opt-in: builds and runs the test suite under a sanitizer.
+#   scripts/sanitize.sh        AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
+#   scripts/sanitize.sh tsan   ThreadSanitizer (build-tsan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+kind=${1:-asan}
+if [ "$kind" = tsan ]; then dir=build-tsan; flag=-DRILK_TSAN=ON; else dir=build-asan; flag=-DRILK_SANITIZE=ON; fi
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flag" >/dev/null
+cmake --build "$dir" -j"$(scripts/jobs.sh)"
+cd "$dir"
+ctest --output-on-failure -j"$(../scripts/jobs.sh)"

@@ -1,0 +1,14 @@
+#include "shell/bestmove.h"
+#include "board/notation.h"
+#include "shell/output.h"
+
+void print_bestmove(Move best, Move ponder) {
+  char best_text[16], ponder_text[16];
+  move_to_text(best, best_text);
+  if (ponder) {
+    move_to_text(ponder, ponder_text);
+    print_linef("bestmove %s ponder %s", best_text, ponder_text);
+  } else {
+    print_linef("bestmove %s", best_text);
+  }
+}

@@ -1,0 +1,7 @@
+// The "bestmove" reply that ends every reported UCI search.
+#pragma once
+#include "board/types.h"
+
+// "bestmove <best>" plus " ponder <move>" when there is a ponder move; a
+// missing best move is written "null".
+void print_bestmove(Move best, Move ponder);

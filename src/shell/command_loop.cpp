@@ -1,0 +1,102 @@
+#include "shell/command_loop.h"
+#include <cstring>
+#include "search/records.h"
+#include "shell/console.h"
+#include "shell/input.h"
+#include "shell/numbers.h"
+#include "shell/platform.h"
+#include "shell/requests.h"
+#include "shell/shell_state.h"
+#include "shell/uci.h"
+
+bool input_eof_quits = false;
+
+void process_one_command() {
+  InputReader* r = &input_reader;
+  r->initialised = true;
+  if (reader_has_raw(r)) {
+    reader_pump(r);
+  } else if (!r->at_eof) {
+    static char chunk[READ_CHUNK];
+    int n = stdin_read_available(chunk, READ_CHUNK);
+    if (n > 0)
+      reader_feed(r, chunk, n);
+    else if (n < 0)
+      r->at_eof = true;  // never poll a closed input again
+  }
+  if (r->at_eof) reader_finish(r);
+
+  static char command[LINE_LIMIT + 1];
+  if (reader_take(r, command)) {
+    dispatch_command(command);
+    return;
+  }
+  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !shell_state.quit) request_quit();
+}
+
+void dispatch_command(char* command) {
+  if (shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0)
+    uci_command(command);
+  else
+    console_command(command);
+}
+
+void wait_for_search_end() {
+  uint8_t s = search_control.state.load();
+  // A request that no thread has picked up yet has nothing to wait for.
+  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) {
+    while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED)) sleep_ms(1);
+  }
+  search_control.stop = 0;
+  search_control.state = STATE_IDLE;
+}
+
+void request_quit() {
+  if (search_control.state.load() != STATE_IDLE) {
+    search_control.stop = 1;
+    wait_for_search_end();
+  }
+  shell_state.quit = 1;
+}
+
+void supervisor_loop() {
+  input_eof_quits = true;
+  for (;;) {
+    uint8_t s = search_control.state.load(std::memory_order_acquire);
+    // Leave a young search and a pending stop undisturbed.
+    if (s == STATE_IDLE || (search_control.elapsed.load() > 0.015f && !search_control.stop.load())) {
+      process_one_command();
+      sleep_ms(2);
+    }
+    if (shell_state.quit) return;
+    time_check();
+    s = search_control.state.load(std::memory_order_acquire);
+    if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED)
+      start_requested_search();
+    else if (s & STATE_FINISHED)
+      report_finished_search();
+    if (shell_state.quit) return;
+  }
+}
+
+bool console_read_line(char* out, int capacity) {
+  static char line[LINE_LIMIT + 1];
+  InputReader* r = &input_reader;
+  for (;;) {
+    if (reader_has_raw(r)) reader_pump(r);
+    if (r->at_eof) reader_finish(r);
+    if (reader_take(r, line)) {
+      copy_field(out, capacity, line);
+      return true;
+    }
+    if (r->at_eof) return false;
+    // A person is typing: wait for the line without spinning.
+    if (!stdin_wait(100)) continue;
+    static char chunk[READ_CHUNK];
+    int n = stdin_read_available(chunk, READ_CHUNK);
+    if (n > 0)
+      reader_feed(r, chunk, n);
+    else if (n < 0)
+      r->at_eof = true;
+  }
+}

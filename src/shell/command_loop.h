@@ -1,0 +1,17 @@
+// The main thread's loop: read input, run one command, drive the search.
+#pragma once
+
+// When set, the end of input means "quit" once the queued commands have run.
+// Engine mode sets it; a tool keeps running when its input is empty.
+extern bool input_eof_quits;
+
+// One non-blocking step: read what input is waiting, run at most one command.
+void process_one_command();
+// Sends one complete command line to the UCI or console handler.
+void dispatch_command(char* command);
+// Waits for a stopped search to finish and consumes it without a report.
+void wait_for_search_end();
+// Stops a running search unreported and marks the program for shutdown.
+void request_quit();
+// Engine mode: runs until "quit".
+void supervisor_loop();

@@ -1,0 +1,24 @@
+// Console mode: commands typed by a person, found in one table.
+#pragma once
+
+constexpr int CONSOLE_WORD_COUNT = 10;
+constexpr int CONSOLE_WORD_LIMIT = 127;
+
+struct ConsoleWords {
+  char word[CONSOLE_WORD_COUNT][CONSOLE_WORD_LIMIT + 1];  // missing words are empty
+  const char* line;                                       // the whole command line
+};
+
+using ConsoleHandler = void (*)(const ConsoleWords& words);
+
+void split_console_words(const char* line, ConsoleWords* out);
+void console_command(char* line);
+
+// Helpers the handlers share.
+// Board display, with the last move and evaluation first when show_eval is on.
+void console_show_board();
+void print_last_move_and_eval();
+// True when the game position can be searched or played on; otherwise says why.
+bool console_position_playable();
+// Reads the next typed line (for "edit"); false when the input has ended.
+bool console_read_line(char* out, int capacity);

@@ -1,0 +1,128 @@
+// Console commands that set up, show and step through the game.
+#include <cstdio>
+#include <cstring>
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/records.h"
+#include "shell/castle_rights.h"
+#include "shell/command_loop.h"
+#include "shell/console.h"
+#include "shell/move_match.h"
+#include "shell/numbers.h"
+#include "shell/output.h"
+#include "shell/shell_state.h"
+
+void print_last_move_and_eval() {
+  ThreadData* td = game_td;
+  if (td->hist_len > 0) {
+    Move m = td->states[td->hist_len - 1].move;
+    char from[3] = "", to[3] = "";
+    square_name(move_from(m), from);
+    square_name(move_to(m), to);
+    // Written straight to the terminal, as the evaluation report is.
+    std::printf(td->pos.side == BLACK ? "last move was %d. %s%s\n" : "last move was %d... %s%s\n",
+                (td->hist_len + 1) / 2, from, to);
+  }
+  // seam: the evaluation: "NN eval= %d\n\n" with a network, else the short report.
+  std::fflush(stdout);
+}
+
+void console_show_board() {
+  if (shell_state.show_eval) print_last_move_and_eval();
+  // seam: print_board(&game_td->pos);
+}
+
+bool console_position_playable() {
+  const char* reason = position_unsound_reason(&game_td->pos);
+  if (!reason) return true;
+  print_linef("position not playable: %s", reason);
+  return false;
+}
+
+void console_quit(const ConsoleWords&) { request_quit(); }
+
+void console_new(const ConsoleWords&) {
+  set_from_fen(&game_td->pos, START_FEN);
+  console_show_board();
+  search_control.clock[0] = search_control.clock[1] = search_control.level_time;
+}
+
+void console_fen(const ConsoleWords& w) {
+  const char* text = std::strstr(w.line, "fen");
+  text = text ? text + 3 : "";
+  if (*text) ++text;
+  int r = set_from_fen_checked(&game_td->pos, text);
+  if (r == -2) return;
+  if (r == -1) drop_unfit_castling(&game_td->pos);
+  console_show_board();
+}
+
+void console_bd(const ConsoleWords&) { console_show_board(); }
+
+void console_undo(const ConsoleWords&) {
+  if (game_td->hist_len > 0) game_unmake_move(&game_td->pos);
+  console_show_board();
+}
+
+// The move the last take-back left in the history, if it still fits the position.
+static Move stored_redo_move() {
+  ThreadData* td = game_td;
+  if (td->hist_len >= HIST_SIZE) return MOVE_NONE;
+  Move m = td->states[td->hist_len].move;
+  if (m == MOVE_NONE || !is_pseudo_legal(&td->pos, m)) return MOVE_NONE;
+  return m;
+}
+
+void console_redo(const ConsoleWords&) {
+  Move m = stored_redo_move();
+  if (!m) return;
+  char from[3], to[3];
+  square_name(move_from(m), from);
+  square_name(move_to(m), to);
+  print_linef("%d%s move %s%s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", from, to);
+  game_make_move(&game_td->pos, m);
+  console_show_board();
+}
+
+void console_jump(const ConsoleWords& w) {
+  int64_t n = read_int(w.word[1]);
+  ThreadData* td = game_td;
+  while (td->hist_len > 0) game_unmake_move(&td->pos);
+  while (td->hist_len < 2 * n - 2) {
+    Move m = stored_redo_move();
+    if (!m || !game_make_move(&td->pos, m)) break;
+  }
+  console_show_board();
+}
+
+// Plays the typed move text; quiet when it is not a move.
+static void play_typed_move(const char* text) {
+  if (!text[0] || !console_position_playable()) return;
+  // seam: parse_move (standard algebraic and coordinate notation) replaces the coordinate reader.
+  Move m = match_coordinate_move(&game_td->pos, text);
+  if (!m) return;
+  print_linef("%d. move %s", game_td->hist_len / 2 + 1, text);
+  if (!game_make_move(&game_td->pos, m)) {
+    print_line("game too long, move not played");
+    return;
+  }
+  // A new move ends the line that the take-backs left to replay.
+  if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
+  console_show_board();
+}
+
+void console_move(const ConsoleWords& w) { play_typed_move(w.word[1]); }
+void console_play_word(const ConsoleWords& w) { play_typed_move(w.word[0]); }
+
+void console_perft(const ConsoleWords& w) {
+  int n = int(clamp_int(read_int(w.word[1]), 0, 20));
+  if (!console_position_playable()) return;
+  (void)n;
+  // seam: perft_command(n);
+}
+
+void console_swap(const ConsoleWords&) {
+  if (!console_position_playable()) return;
+  // seam: swap_command(&game_td->pos);
+}

@@ -1,0 +1,42 @@
+// Command input: bytes from standard input become lines in a queue, one
+// command taken per step.
+#pragma once
+#include <cstdint>
+
+constexpr int LINE_LIMIT = 4992;   // longest line kept; the rest is dropped
+constexpr int READ_CHUNK = 4999;   // bytes taken from the input per read
+constexpr char COMMAND_SEPARATOR = 0x40;
+
+struct InputReader {
+  bool initialised;
+  bool at_eof;
+  // Bytes read but not yet split into lines; kept while the queue is full so
+  // that no command is lost.
+  char raw[READ_CHUNK];
+  int raw_len;
+  int raw_pos;
+  char partial[LINE_LIMIT + 1];
+  int partial_len;
+  // Complete lines, each followed by the separator.
+  char queue[LINE_LIMIT + 2];
+  int queue_len;
+};
+
+extern InputReader input_reader;
+
+void reader_reset(InputReader* r);
+// Accepts up to READ_CHUNK bytes; only valid once the previous bytes are used
+// up (reader_has_raw false). Splits what fits into the queue.
+void reader_feed(InputReader* r, const char* bytes, int n);
+bool reader_has_raw(const InputReader* r);
+// Splits pending raw bytes into queued lines as far as the queue has room.
+void reader_pump(InputReader* r);
+// The input has ended: a last line without its newline still counts.
+void reader_finish(InputReader* r);
+// Moves the first queued command into out (LINE_LIMIT + 1 chars) with
+// CR and LF cut off; false when no complete command is queued.
+bool reader_take(InputReader* r, char* out);
+
+// Skips leading spaces and returns the next word (at most 127 chars) in one
+// shared buffer that the next call overwrites.
+char* read_token(const char* text);

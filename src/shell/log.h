@@ -1,0 +1,12 @@
+// The log file "rilk.log" and the log-only lines.
+#pragma once
+
+// Write each received UCI command to the log ("CMD: ..."); on at start.
+extern bool echo_commands;
+
+// Replaces an older log with a fresh file; false (and logging off) when the
+// old one cannot be removed.
+bool open_log();
+void close_log();
+// Writes a line to the log alone, when it is open.
+void log_only(const char* text);

@@ -1,0 +1,178 @@
+#include "shell/options.h"
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include "search/records.h"
+#include "shell/log.h"
+#include "shell/numbers.h"
+#include "shell/output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+
+bool network_loaded = false;
+
+static bool searching() { return search_control.state.load() != STATE_IDLE; }
+static bool yes(const char* value) { return std::strstr(value, "true") != nullptr; }
+
+// Numeric options: clamp, report the stored value, store it.
+static int set_number(const char* name, const char* value, int lo, int hi) {
+  int v = int(clamp_int(read_int(value), lo, hi));
+  print_linef("info string %s set to %d", name, v);
+  return v;
+}
+
+static void set_hash(const char* name, const char* value) {
+  int v = set_number(name, value, 0, 32768);
+  settings.hash_mb = v;
+  if (v == search_control.hash_mb) return;
+  int old = search_control.hash_mb;
+  (void)old;
+  search_control.hash_mb = v;
+  // seam: table allocation. A size the machine cannot give keeps the old table:
+  // if (!tt_alloc()) { search_control.hash_mb = old; settings.hash_mb = old;
+  //   print_linef("info string cannot allocate %d MB of hash, keeping %d MB", v, old); }
+}
+
+static void set_threads(const char* name, const char* value) {
+  int v = set_number(name, value, 1, MAX_THREADS);
+  if (v != search_control.threads) {
+    search_control.threads = uint8_t(v);
+    settings.threads = int16_t(v);
+  }
+}
+
+static void set_log(const char* name, const char* value) {
+  if (yes(value)) {
+    print_linef("info string %s set to %d", name, 1);
+    settings.log = 1;
+    if (!log_file) open_log();  // prints "log file in use." and turns logging off on failure
+  } else {
+    print_linef("info string %s set to %d", name, 0);
+    settings.log = 0;
+  }
+}
+
+static void set_use_nn(const char* name, const char* value) {
+  // Without a loaded network the hand-crafted evaluation stays in use.
+  int v = yes(value) && network_loaded ? 1 : 0;
+  if (yes(value) && !network_loaded) print_line("info string no network loaded, using hand-crafted evaluation");
+  print_linef("info string %s set to %d", name, v);
+  shell_state.nn_mode = uint8_t(v);
+}
+
+static void clear_hash() {
+  // seam: if (search_control.use_hash && table allocated) tt_clear();
+  print_line("info string Hash table cleared");
+}
+
+void apply_option(const char* name, const char* value) {
+  auto is = [name](const char* option) { return strcasecmp(name, option) == 0; };
+  if (is("ConfigFilePath")) {
+    if (searching()) return;
+    copy_field(settings.config_file, sizeof settings.config_file, value);
+    print_linef("info string ConfigFilePath set to '%s'", settings.config_file);
+    load_config_file();
+  } else if (is("Hash")) {
+    if (!searching()) set_hash(name, value);
+  } else if (is("Threads")) {
+    if (!searching()) set_threads(name, value);
+  } else if (is("MoveOverhead")) {
+    settings.move_overhead = int16_t(set_number(name, value, 0, 5000));
+  } else if (is("Ponder")) {
+    settings.ponder = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+  } else if (is("Contempt")) {
+    settings.contempt = int16_t(set_number(name, value, -150, 150));
+  } else if (is("Selectivity")) {
+    settings.selectivity = int16_t(set_number(name, value, 0, 200));
+  } else if (is("MultiPV")) {
+    settings.multipv = int16_t(set_number(name, value, 1, 255));
+  } else if (is("NN_file")) {
+    copy_field(settings.nn_file, sizeof settings.nn_file, value);
+    print_linef("info string NN_path set to '%s'", settings.nn_file);
+    // seam: load the network file (its result is not checked here).
+  } else if (is("Use_NN_eval")) {
+    set_use_nn(name, value);
+  } else if (is("OwnBook")) {
+    settings.own_book = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+  } else if (is("OwnBook_File")) {
+    copy_field(settings.own_book_file, sizeof settings.own_book_file, value);
+    print_linef("info string OwnBook_File set to '%s'", settings.own_book_file);
+  } else if (is("OwnBook2_File")) {
+    copy_field(settings.own_book2_file, sizeof settings.own_book2_file, value);
+    print_linef("info string OwnBook2_File set to '%s'", settings.own_book2_file);
+  } else if (is("OwnBook_Variety")) {
+    settings.own_book_variety = int16_t(set_number(name, value, 0, 100));
+  } else if (is("OwnBook_Depth")) {
+    settings.own_book_depth = int16_t(set_number(name, value, 0, 60));
+  } else if (is("OwnBook2_Depth")) {
+    settings.own_book2_depth = int16_t(set_number(name, value, 0, 60));
+  } else if (is("Log")) {
+    set_log(name, value);
+  } else if (is("Clear_Hash")) {
+    if (!searching()) clear_hash();
+  } else if (is("SyzygyPath")) {
+    copy_field(settings.syzygy_path, sizeof settings.syzygy_path, value);
+    print_linef("info string SyzygyPath set to '%s'", settings.syzygy_path);
+    // seam: initialise the tablebases with the new path.
+  } else if (is("SyzygyProbeDepth6")) {
+    settings.syzygy_probe_depth6 = int16_t(set_number(name, value, -5, 100));
+  } else if (is("UCI_LimitStrength")) {
+    settings.limit_strength = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+  } else if (is("UCI_Elo")) {
+    settings.uci_elo = int16_t(set_number(name, value, 1500, 3300));
+  }
+}
+
+// Reads one line into buf (size bytes); the rest of an over-long line is
+// dropped. False at end of file.
+static bool read_config_line(FILE* f, char* buf, int size) {
+  if (!std::fgets(buf, size, f)) return false;
+  size_t n = std::strlen(buf);
+  if (n > 0 && buf[n - 1] != '\n' && !std::feof(f)) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+    }
+  }
+  return true;
+}
+
+static void apply_config_line(char* line) {
+  line[std::strcspn(line, "\r\n")] = 0;
+  if (std::strlen(line) < 3) return;
+  if (char* hash = std::strchr(line, '#')) *hash = 0;
+  char* eq = std::strchr(line, '=');
+  if (!eq) return;
+  char* name = line;
+  while (*name == ' ' || *name == '\t') ++name;
+  char* name_end = eq;
+  while (name_end > name && (name_end[-1] == ' ' || name_end[-1] == '\t')) --name_end;
+  *name_end = 0;
+  char* value = eq + 1;
+  while (*value == ' ' || *value == '\t') ++value;
+  char name_buf[OPTION_NAME_LIMIT + 1], value_buf[OPTION_VALUE_LIMIT + 1];
+  copy_field(name_buf, sizeof name_buf, name);
+  copy_field(value_buf, sizeof value_buf, value);
+  apply_option(name_buf, value_buf);
+}
+
+int load_config_file() {
+  // A file may name another through ConfigFilePath, even itself: bound the chain.
+  static int nesting = 0;
+  if (nesting >= CONFIG_NESTING_LIMIT) {
+    print_linef("info string configuration files nested too deeply, '%s' not read", settings.config_file);
+    return 0;
+  }
+  char path[sizeof settings.config_file];
+  copy_field(path, sizeof path, settings.config_file);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  print_linef("info string loading parameters from %s", path);
+  ++nesting;
+  char line[255];
+  while (read_config_line(f, line, sizeof line)) apply_config_line(line);
+  --nesting;
+  std::fclose(f);
+  settings.params_reload = 1;
+  default_settings = settings;
+  return 1;
+}

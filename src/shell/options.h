@@ -1,0 +1,14 @@
+// Setting one option by name, and the configuration file of name = value lines.
+#pragma once
+
+constexpr int OPTION_NAME_LIMIT = 100;
+constexpr int OPTION_VALUE_LIMIT = 200;
+// How deep configuration files may name further configuration files.
+constexpr int CONFIG_NESTING_LIMIT = 8;
+
+// True while a network has been loaded, so the network evaluation can be chosen.
+extern bool network_loaded;
+
+void apply_option(const char* name, const char* value);
+// 1 when the file named by Settings.config_file was read, 0 otherwise.
+int load_config_file();

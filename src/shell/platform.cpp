@@ -1,0 +1,59 @@
+#include "shell/platform.h"
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int stdin_read_available(char* buffer, int capacity) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  int r = poll(&p, 1, 0);
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  if (r == 0) return 0;
+  if (p.revents & POLLNVAL) return -1;
+  // POLLHUP without POLLIN: the writer is gone and nothing is left to read.
+  if (!(p.revents & POLLIN)) return (p.revents & (POLLHUP | POLLERR)) ? -1 : 0;
+  ssize_t n = read(STDIN_FILENO, buffer, size_t(capacity));
+  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
+  if (n == 0) return -1;
+  return int(n);
+}
+
+bool stdin_wait(int ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return poll(&p, 1, ms) > 0;
+}
+
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+double monotonic_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void monotonic_parts(int64_t* seconds, int64_t* nanoseconds) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  *seconds = t.tv_sec;
+  *nanoseconds = t.tv_nsec;
+}
+
+void sleep_ms(int ms) {
+  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+void yield_thread() { sched_yield(); }
+
+void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool file_exists(const char* path) {
+  struct stat st{};
+  return stat(path, &st) == 0;
+}
+
+bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }

@@ -1,0 +1,26 @@
+// The engine's only contact with the operating system. Porting to another
+// system means rewriting platform.cpp alone.
+#pragma once
+#include <cstdint>
+
+// Reads what standard input holds without waiting: the number of bytes read,
+// 0 when nothing is waiting, -1 once the input is closed or broken.
+int stdin_read_available(char* buffer, int capacity);
+// Waits up to `ms` milliseconds for input; true when a read would not block.
+bool stdin_wait(int ms);
+// True when standard input is a terminal a person types at.
+bool stdin_is_terminal();
+
+// Seconds on a clock that never jumps backwards.
+double monotonic_seconds();
+// Whole seconds and nanoseconds of the same clock (seeds the generator).
+void monotonic_parts(int64_t* seconds, int64_t* nanoseconds);
+void sleep_ms(int ms);
+void yield_thread();
+
+// A closed output must not kill the process with a signal: writes fail instead.
+void ignore_broken_pipe();
+
+bool file_exists(const char* path);
+// True when the file is gone afterwards.
+bool delete_file(const char* path);

@@ -1,0 +1,131 @@
+#include "shell/startup.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "board/attacks.h"
+#include "board/position.h"
+#include "eval/endgame.h"
+#include "search/records.h"
+#include "shell/command_loop.h"
+#include "shell/log.h"
+#include "shell/options.h"
+#include "shell/output.h"
+#include "shell/platform.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/switches.h"
+#include "shell/uci.h"
+
+static void set_defaults() {
+  SearchControl& sc = search_control;
+  sc.use_hash = 1;
+  sc.depth_limit = 66;
+  sc.level_moves = 1;
+  sc.level_time = 5.0f;
+  sc.clock[0] = sc.clock[1] = 5.0f;
+  sc.increment = 0;
+  sc.node_limit = 0;
+  sc.target_nps = 0;
+  shell_state.noise = 0;
+  shell_state.nn_mode = 1;
+  shell_state.protocol = PROTOCOL_UCI;
+  shell_state.quit = 0;
+  default_settings = builtin_settings();
+  settings = default_settings;
+}
+
+static bool tool_needs_tuning_build() {
+  return tool_mode == TOOL_TUNE || tool_mode == TOOL_TUNE2 || tool_mode == TOOL_MKTRAINDATA ||
+         shell_state.nn_mode == 2;
+}
+
+static void shutdown() {
+  // seam: tt_free(); (the table's size becomes 0)
+  search_control.hash_mb = 0;
+  free_thread_data(game_td);
+  game_td = nullptr;
+  close_log();
+}
+
+// Runs the tool the switches chose; returns the exit code.
+static int run_tool() {
+  switch (tool_mode) {
+    case TOOL_BENCH2:
+    case TOOL_MKCONFIG:
+      return 0;  // accepted, nothing to run
+    // seam: the EPD runner (2), PGN scans (3-6), benchmarks (8, 10), book builder (11)
+    // and tuning files (13, 14) run here.
+    default:
+      print_line("this tool is not built into this version");
+      return 1;
+  }
+}
+
+int engine_main(int argc, char** argv) {
+  ignore_broken_pipe();
+  int64_t secs, nanos;
+  monotonic_parts(&secs, &nanos);
+  std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));
+
+  std::memset(thread_blocks, 0, sizeof thread_blocks);
+  game_td = alloc_thread_data(GAME_THREAD_INDEX);
+  if (!game_td) return 1;
+
+  init_board_tables();
+  build_kpk_table();
+  set_defaults();
+
+  int code = read_switches(argc, argv);
+  if (code >= 0) return code;
+  if (tool_needs_tuning_build()) {
+    std::printf("Need to compile with 'make ttune'\n\n");
+    std::fflush(stdout);
+    return 1;
+  }
+
+  search_control.threads = uint8_t(settings.threads);
+  size_table_for_limits();
+  search_control.hash_mb = settings.hash_mb;
+  // seam: if (!tt_alloc()) return 1;  (it draws the Zobrist keys; until then:)
+  generate_zobrist();
+
+  if (settings.log && !log_file) open_log();
+  // The timer resolution needs no request here: sleeps are already fine-grained.
+
+  default_settings = settings;
+  if (settings.config_file[0]) load_config_file();
+
+  // seam: init_eval_params(); (until then set_see_piece_values();)
+  settings.params_reload = 0;
+
+  print_linef("Hello from %s\n", ENGINE_NAME);
+
+  if (shell_state.nn_mode != 0 && std::strlen(settings.nn_file) > 4) {
+    // seam: the network loader; until it exists no network file can be used.
+    print_line("error loading NN");
+    shutdown();
+    return 1;
+  } else {
+    print_line("using hand-crafted evaluation");
+    shell_state.nn_mode = 0;
+  }
+
+  if (tool_mode != TOOL_ENGINE) {
+    int tool_code = run_tool();
+    shutdown();
+    return tool_code;
+  }
+
+  set_from_fen(&game_td->pos, START_FEN);
+  // seam: calibrate_speed();
+  // seam: initialise the tablebases with settings.syzygy_path.
+  set_from_fen(&game_td->pos, START_FEN);
+  // seam: in console mode, print_board(&game_td->pos);
+
+  shell_state.quit = 0;
+  settings.vary_eval = 1;
+  supervisor_loop();
+  shutdown();
+  return 0;
+}

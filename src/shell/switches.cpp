@@ -1,0 +1,117 @@
+#include "shell/switches.h"
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "search/records.h"
+#include "shell/numbers.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+
+int tool_mode = TOOL_ENGINE;
+
+static const char* const TBX_PATH = "C:\\Chess\\Syzygy;C:\\Chess\\Syzygy\\6-Piece";
+
+int read_switches(int argc, char** argv) {
+  SearchControl& sc = search_control;
+  // A value switch given last reads an empty value.
+  auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+  auto file_arg = [&](int& i, char* field, int limit) { copy_field(field, limit + 1, value(i)); };
+
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    auto is = [a](const char* s) { return std::strcmp(a, s) == 0; };
+    if (is("-uci")) shell_state.protocol = PROTOCOL_UCI;
+    else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
+    else if (is("-log")) settings.log = 1;
+    else if (is("-numa")) shell_state.numa = 1;
+    else if (is("-noise")) shell_state.noise = float(read_float(value(i)));
+    else if (is("-quiet")) {
+      settings.log = 0;
+      shell_state.noise = 9999;
+    } else if (is("-cfg")) file_arg(i, settings.config_file, 143);
+    else if (is("-d")) {
+      sc.level_moves = 1;
+      sc.level_time = 10000;
+      sc.depth_limit = int8_t(clamp_int(read_int(value(i)), 0, 66));
+    } else if (is("-t")) {
+      sc.level_moves = 1;
+      double t = read_float(value(i));
+      sc.level_time = float(t < 0 ? 0 : t > 1e7 ? 1e7 : t);
+    } else if (is("-n")) {
+      sc.level_moves = 1;
+      sc.level_time = 1000;
+      sc.node_limit = uint64_t(clamp_int(read_int(value(i)), 0, int64_t(1) << 50));
+    } else if (is("-nps")) {
+      double rate = read_float(value(i));
+      if (rate < 1) rate = 1;
+      sc.target_nps = float(rate);
+      settings.limit_strength = 1;
+      settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));
+      std::printf("Elo= %d\n", settings.uci_elo);
+      std::fflush(stdout);
+    } else if (is("-hash")) settings.hash_mb = int32_t(clamp_int(read_int(value(i)), 0, 32768));
+    else if (is("-threads")) settings.threads = int16_t(clamp_int(read_int(value(i)), 1, MAX_THREADS));
+    else if (is("-book")) file_arg(i, settings.own_book_file, 143);
+    else if (is("-tbpath")) file_arg(i, settings.syzygy_path, 143);
+    else if (is("-tbx")) copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
+    else if (is("-use_hce")) shell_state.nn_mode = 0;
+    else if (is("-use_nn")) shell_state.nn_mode = 1;
+    else if (is("-train_nn")) shell_state.nn_mode = 2;
+    else if (is("-dump_epd")) shell_state.nn_mode = 3;
+    else if (is("-o")) file_arg(i, shell_state.output_file, 139);
+    else if (is("-anepd")) {
+      tool_mode = TOOL_EPD_ANALYSIS;
+      file_arg(i, shell_state.input_file, 139);
+    } else if (std::strstr(a, "-scan_pgn")) {
+      if (is("-scan_pgn1")) tool_mode = TOOL_SCAN_PGN1;
+      else if (is("-scan_pgn2")) tool_mode = TOOL_SCAN_PGN2;
+      else if (is("-scan_pgn3")) tool_mode = TOOL_SCAN_PGN3;
+      else if (is("-scan_pgn4")) tool_mode = TOOL_SCAN_PGN4;
+      file_arg(i, shell_state.pgn_file, 139);
+    } else if (is("-bench")) tool_mode = TOOL_BENCH;
+    else if (is("-bench2")) tool_mode = TOOL_BENCH2;
+    else if (is("-pbench")) tool_mode = TOOL_PBENCH;
+    else if (is("-mkconfig")) tool_mode = TOOL_MKCONFIG;
+    else if (is("-mkbook")) {
+      tool_mode = TOOL_MKBOOK;
+      file_arg(i, shell_state.pgn_file, 140);
+    } else if (is("-mktune1") || is("-mktune2")) {
+      tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : TOOL_MKTUNE2;
+      file_arg(i, shell_state.input_file, 140);
+    } else if (is("-mktraindata")) {
+      if (argc <= 2) return 1;
+      tool_mode = TOOL_MKTRAINDATA;
+      file_arg(i, shell_state.input_file, 140);
+      value(i);  // a number that nothing uses
+    } else if (is("-tune") || is("-tune2")) {
+      if (argc <= 4) return 1;
+      tool_mode = is("-tune") ? TOOL_TUNE : TOOL_TUNE2;
+      file_arg(i, shell_state.input_file, 140);
+      value(i);
+      value(i);
+      if (i + 1 < argc && (argv[i + 1][0] == '0' || argv[i + 1][0] == '1')) ++i;
+      settings.hash_mb = 0;
+      copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
+    }
+  }
+  return -1;
+}
+
+void size_table_for_limits() {
+  int depth = search_control.depth_limit;
+  if (depth <= 7)
+    settings.hash_mb = 1;
+  else if (depth <= 12)
+    settings.hash_mb = 1 << (depth - 7);
+  uint64_t n = search_control.node_limit;
+  if (n) {
+    static const uint64_t bounds[] = {32000, 64000, 128000, 256000, 512000, 1024000};
+    int mb = 1;
+    int k = 0;
+    while (k < 6 && n > bounds[k]) {
+      mb *= 2;
+      ++k;
+    }
+    settings.hash_mb = mb;
+  }
+}

@@ -1,0 +1,54 @@
+#include "shell/trace.h"
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include "board/makemove.h"
+#include "search/records.h"
+#include "shell/shell_state.h"
+
+static FILE* trace_file = nullptr;
+static int last_ply = 0;
+static int last_iteration = -1;
+// Threads trace one move at a time so their lines do not tear.
+static std::mutex trace_lock;
+
+static void coordinate_move(Move move, char* out) {
+  if (move == MOVE_NONE) {
+    std::snprintf(out, 8, "null");
+    return;
+  }
+  int from = move_from(move), to = move_to(move);
+  int n = std::snprintf(out, 8, "%c%c%c%c", 'a' + square_file(from), '1' + square_rank(from), 'a' + square_file(to),
+                        '1' + square_rank(to));
+  if (is_promotion(move)) out[n++] = " pnbrqk"[promotion_type(move)], out[n] = 0;
+}
+
+void trace_move(const Position* pos, Move move) {
+  // Only search threads are traced, not moves played on the game itself.
+  if (shell_state.trace_level == 0 || !pos->thread || pos->thread->thread_index == GAME_THREAD_INDEX) return;
+  std::lock_guard<std::mutex> guard(trace_lock);
+  if (!trace_file) {
+    trace_file = std::fopen("trace.txt", "w");
+    if (!trace_file) std::_Exit(0);
+  }
+  const ThreadData* td = pos->thread;
+  int ply = td->ply;
+  if (ply > shell_state.trace_level || ply < 0 || ply >= MAX_PLY) return;
+  int depth = td->plies[ply].depth;
+  int iteration = td->iter_depth;
+  if (iteration > last_iteration) std::fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", iteration);
+  char text[8];
+  coordinate_move(move, text);
+  if (ply <= last_ply) {
+    std::fputc('\n', trace_file);
+    for (int i = 1; i < ply; ++i) std::fputs("         ", trace_file);
+  }
+  std::fprintf(trace_file, "(%2d)%s ", depth, text);
+  last_ply = ply;
+  last_iteration = iteration;
+}
+
+void set_trace_level(int level) {
+  shell_state.trace_level = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
+  trace_hook = shell_state.trace_level ? trace_move : nullptr;
+}

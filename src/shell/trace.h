@@ -1,0 +1,8 @@
+// The search trace "trace.txt": one branch of the tree per line.
+#pragma once
+#include "board/types.h"
+
+// Records a move about to be made at the thread's current ply.
+void trace_move(const Position* pos, Move move);
+// Sets the deepest traced ply (0 = off) and installs or removes the hook.
+void set_trace_level(int level);

@@ -1,0 +1,15 @@
+// UCI commands: one handler per command word.
+#pragma once
+
+constexpr const char* ENGINE_NAME = "Rilk 5.00";
+constexpr const char* ENGINE_AUTHOR = "Quillon";
+
+void uci_command(char* line);
+
+// The pieces of the handlers, open to tests.
+void uci_print_identity_and_options();
+// Splits "name N value V" into name (OPTION_NAME_LIMIT) and value (OPTION_VALUE_LIMIT).
+void parse_setoption(const char* args, char* name, char* value);
+void uci_position(char* args);
+void uci_go(const char* args);
+void uci_ucinewgame();

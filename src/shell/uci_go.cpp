@@ -1,0 +1,72 @@
+// "go": the limits of the next search, converted to seconds, and the request.
+#include <cstdlib>
+#include <cstring>
+#include "search/records.h"
+#include "shell/command_loop.h"
+#include "shell/input.h"
+#include "shell/numbers.h"
+#include "shell/uci.h"
+
+// Value word after a keyword and its separator, or null when the keyword is absent.
+static const char* keyword_value(const char* args, const char* keyword) {
+  const char* p = std::strstr(args, keyword);
+  if (!p) return nullptr;
+  p += std::strlen(keyword);
+  if (*p) ++p;
+  return read_token(p);
+}
+
+static float seconds_from_ms(const char* word) {
+  double v = read_float(word) * 0.001;
+  if (v < 0) v = 0;
+  if (v > 1e7) v = 1e7;
+  return float(v);
+}
+
+void uci_go(const char* args) {
+  SearchControl& sc = search_control;
+  if (sc.state.load() != STATE_IDLE) {
+    sc.stop = 1;
+    wait_for_search_end();
+  }
+  sc.level_moves = 0;
+  int side = game_td ? game_td->pos.side : 0;
+  const char* v;
+  if ((v = keyword_value(args, "wtime"))) sc.clock[0] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "btime"))) sc.clock[1] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "winc")) && side == 0) sc.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "binc")) && side == 1) sc.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "movestogo"))) {
+    sc.level_moves = 40;
+    sc.depth_limit = 66;
+    // The time plan divides by it: at least one move remains.
+    sc.moves_to_go = int16_t(clamp_int(read_int(v), 1, 32767));
+    sc.node_limit = 0;
+  }
+  if ((v = keyword_value(args, "depth"))) {
+    sc.level_moves = 1;
+    sc.level_time = 1e7f;
+    sc.depth_limit = int8_t(clamp_int(read_int(v), 0, 66));
+  }
+  if ((v = keyword_value(args, "nodes"))) {
+    // Vary the budget by up to 4 % either way; 64-bit so large budgets do not wrap.
+    int64_t n = clamp_int(read_int(v), 1, int64_t(1) << 50);
+    int64_t r = std::rand() % 80;
+    sc.level_moves = 1;
+    sc.level_time = 1e7f;
+    sc.node_limit = uint64_t(n + ((40 - r) * n) / 1000);
+  }
+  if ((v = keyword_value(args, "movetime"))) {
+    sc.level_moves = 1;
+    sc.increment = 0;
+    sc.level_time = seconds_from_ms(v);
+  }
+  if (std::strstr(args, "infinite")) {
+    sc.level_time = 1e7f;
+    sc.increment = 0;
+    sc.node_limit = 0;
+    sc.depth_limit = 66;
+    sc.level_moves = 1;
+  }
+  sc.state = std::strstr(args, "ponder") ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED;
+}

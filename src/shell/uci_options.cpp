@@ -1,0 +1,51 @@
+// The reply to "uci": identity, the option list with its defaults, "uciok".
+#include "search/records.h"
+#include "shell/output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/uci.h"
+
+static void spin(const char* name, int def, int lo, int hi) {
+  print_linef("option name %s type spin default %d min %d max %d", name, def, lo, hi);
+}
+
+static void check(const char* name, int on) {
+  print_linef("option name %s type check default %s", name, on ? "true" : "false");
+}
+
+static void text(const char* name, const char* def) { print_linef("option name %s type string default %s", name, def); }
+
+void uci_print_identity_and_options() {
+  // The strength limit can go no higher than the measured strength of this machine;
+  // before a measurement exists the range collapses to its floor.
+  int calibrated = int(search_control.calib_elo);
+  if (calibrated < 1500) calibrated = 1500;
+  if (default_settings.uci_elo == 0) default_settings.uci_elo = int16_t(calibrated);
+  const Settings& d = default_settings;
+
+  print_linef("id name %s", ENGINE_NAME);
+  print_linef("id author %s", ENGINE_AUTHOR);
+  text("ConfigFilePath", d.config_file);
+  spin("Hash", d.hash_mb, 0, 32768);
+  spin("Threads", d.threads, 1, 160);
+  print_line("option name Clear_Hash type button");
+  text("NN_File", settings.nn_file);
+  check("Use_NN_eval", shell_state.nn_mode != 0);
+  check("OwnBook", d.own_book);
+  text("OwnBook_File", d.own_book_file);
+  spin("OwnBook_Depth", d.own_book_depth, 0, 60);
+  text("OwnBook2_File", d.own_book2_file);
+  spin("OwnBook2_Depth", d.own_book2_depth, 0, 60);
+  spin("OwnBook_Variety", d.own_book_variety, 0, 100);
+  text("SyzygyPath", d.syzygy_path);
+  spin("SyzygyProbeDepth6", d.syzygy_probe_depth6, -5, 100);
+  check("Log", d.log);
+  check("Ponder", d.ponder);
+  spin("MultiPV", d.multipv, 1, 255);
+  spin("MoveOverhead", d.move_overhead, 0, 5000);
+  check("UCI_LimitStrength", d.limit_strength);
+  spin("UCI_Elo", d.uci_elo, 1500, calibrated);
+  spin("Contempt", d.contempt, -150, 150);
+  spin("Selectivity", d.selectivity, 0, 200);
+  print_line("uciok");
+}

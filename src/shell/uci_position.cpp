@@ -1,0 +1,77 @@
+// "position" and "ucinewgame": setting up the game the GUI describes.
+#include <cstring>
+#include "board/makemove.h"
+#include "board/position.h"
+#include "search/records.h"
+#include "shell/castle_rights.h"
+#include "shell/command_loop.h"
+#include "shell/input.h"
+#include "shell/move_match.h"
+#include "shell/output.h"
+#include "shell/uci.h"
+
+// Plays the move words in order; stops at the first one that is not legal
+// here, keeping the position reached before it.
+static void play_move_list(const char* text) {
+  Position* pos = &game_td->pos;
+  for (;;) {
+    while (*text == ' ') ++text;
+    if (!*text) return;
+    size_t len = std::strcspn(text, " ");
+    char word[128];
+    size_t n = len < sizeof word - 1 ? len : sizeof word - 1;
+    std::memcpy(word, text, n);
+    word[n] = 0;
+    text += len;
+    Move m = len < sizeof word ? match_coordinate_move(pos, word) : MOVE_NONE;
+    if (!m) {
+      print_linef("info string illegal move %s", word);
+      return;
+    }
+    if (!game_make_move(pos, m)) {
+      print_linef("info string game too long, move %s not played", word);
+      return;
+    }
+  }
+}
+
+void uci_position(char* args) {
+  const char* moves = nullptr;
+  if (char* m = std::strstr(args, "moves")) {
+    *m = 0;
+    moves = m + 5;
+    if (*moves) ++moves;
+  }
+  Position* pos = &game_td->pos;
+  if (std::strstr(args, "startpos")) {
+    set_from_fen(pos, START_FEN);
+  } else if (const char* f = std::strstr(args, "fen")) {
+    f += 3;
+    while (*f == ' ') ++f;
+    // A position the engine cannot search is refused; the old game stays.
+    int r = set_from_fen_checked(pos, f);
+    if (r == -2) return;
+    if (r == -1) drop_unfit_castling(pos);
+  } else {
+    return;
+  }
+  if (moves) play_move_list(moves);
+  // Nothing to replay with the console's redo.
+  game_td->states[game_td->hist_len].move = MOVE_NONE;
+}
+
+void uci_ucinewgame() {
+  SearchControl& sc = search_control;
+  if (sc.state.load() != STATE_IDLE) {
+    sc.stop = 1;
+    wait_for_search_end();
+  }
+  sc.level_moves = 0;
+  sc.level_time = 60;
+  sc.increment = 0;
+  sc.clock[0] = sc.clock[1] = 60;
+  game_td->hist_len = 0;
+  game_td->states[0].move = MOVE_NONE;
+  // seam: if (sc.use_hash && table allocated) tt_clear();
+  sc.tt_age = 0;
+}

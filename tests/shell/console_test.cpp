@@ -1,0 +1,156 @@
+// Console commands driven in-process on the game record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include "board/position.h"
+#include "search/records.h"
+#include "shell/console.h"
+#include "shell/input.h"
+#include "engine_process.h"
+#include "shell_fixture.h"
+
+namespace {
+
+void console(std::string line) { console_command(line.data()); }
+
+std::string game_fen() {
+  char fen[128];
+  write_fen(&game_td->pos, fen, 0);
+  return fen;
+}
+
+void start_console() {
+  prepare_shell_globals();
+  shell_state.protocol = PROTOCOL_CONSOLE;
+  reader_reset(&input_reader);
+}
+
+TEST(Console, MovesUndoAndRedo) {
+  start_console();
+  console("undo");  // nothing to take back
+  EXPECT_EQ(game_td->hist_len, 0);
+  console("e2e4");
+  console("move e7e5");
+  console("nonsense");  // not a command and not a move: ignored
+  EXPECT_EQ(game_td->hist_len, 2);
+  console("undo");
+  console("[");
+  EXPECT_EQ(game_td->hist_len, 0);
+  console("]");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  console("d7d5");  // a new move: the old continuation is gone
+  console("]");
+  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+}
+
+TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
+  start_console();
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) console(m);
+  console("jump 1");
+  EXPECT_EQ(game_td->hist_len, 0);
+  console("jump 3");
+  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(game_fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+}
+
+TEST(Console, EditPlacesAndRemovesPieces) {
+  start_console();
+  console("e2e4");
+  const char typed[] = "\n#\nw Ke1 Ra1 Pd2\nb ke8 rh8 pa7 Zq9 pb7\nw Ke1 xd2\n.\nafter\n";
+  reader_feed(&input_reader, typed, int(sizeof typed - 1));
+  console("edit");
+  // Ranks past the board end the line; castling survives only with king and rook at home.
+  EXPECT_EQ(game_fen(), "4k2r/p7/8/8/8/8/8/R3K3 w Qk -");
+  EXPECT_EQ(game_td->hist_len, 0);
+  // What follows the end of the edit is left for the command loop.
+  char next[LINE_LIMIT + 1];
+  ASSERT_TRUE(reader_take(&input_reader, next));
+  EXPECT_STREQ(next, "after");
+}
+
+TEST(Console, UnplayablePositionsAreRefused) {
+  start_console();
+  console("fen 8/8/8/8/8/8/8/8 w - -");
+  EXPECT_EQ(game_fen(), std::string(START_FEN));
+  const char typed[] = "#\n.\n";
+  reader_feed(&input_reader, typed, int(sizeof typed - 1));
+  console("edit");  // an empty board is allowed while editing
+  console("e2e4");  // but not played on
+  console("perft 3");
+  EXPECT_EQ(game_td->hist_len, 0);
+  console("new");
+  console("e2e4");
+  EXPECT_EQ(game_td->hist_len, 1);
+}
+
+TEST(Console, OnlyQuitIsObeyedDuringASearch) {
+  start_console();
+  search_control.state = STATE_SEARCHING;
+  console("e2e4");
+  console("new");
+  EXPECT_EQ(game_td->hist_len, 0);
+  search_control.state = STATE_SEARCHING | STATE_FINISHED;  // already done: quit need not wait
+  shell_state.quit = 0;
+  console("quit");
+  EXPECT_EQ(shell_state.quit, 1);
+  EXPECT_EQ(search_control.state.load(), STATE_IDLE);
+  shell_state.quit = 0;
+}
+
+class ConsoleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_console();
+    old_dir_ = get_current_dir_name();
+    dir_ = make_temp_dir();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (chdir(old_dir_.c_str()) != 0) ADD_FAILURE();
+  }
+  std::string old_dir_, dir_;
+};
+
+TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
+  std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
+                                "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
+  console("load games.pgn");
+  EXPECT_EQ(game_td->hist_len, 4);
+  console("load games.pgn 2");
+  EXPECT_EQ(game_td->hist_len, 2);
+  console("load games.pgn Here");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6");
+  std::ofstream("bad.pgn") << "[Event \"x\"]\n1.e2e4 e7e5 2.zz9 g1f3\n";
+  console("load bad.pgn");
+  EXPECT_EQ(game_td->hist_len, 2);  // the moves before the unreadable one stay
+  console("load missing.pgn");
+  EXPECT_EQ(game_td->hist_len, 2);
+}
+
+TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {
+  std::string huge(100000, 'a');
+  std::ofstream("hostile.pgn") << "[Event " << huge << "\n{" << huge << "\n" << std::string(5000, '[') << "\ne2e4\n";
+  console("load hostile.pgn");
+  console("load hostile.pgn " + std::string(120, 'a'));
+  // The comment never closes, so nothing is played; the game stays whole.
+  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(game_fen(), std::string(START_FEN));
+}
+
+TEST_F(ConsoleFiles, SaveAppendsTheGameAndKeepsIt) {
+  for (const char* m : {"e2e4", "e7e5", "g1f3"}) console(m);
+  console("save");
+  console("save");
+  EXPECT_EQ(game_td->hist_len, 3);
+  std::ifstream in("tmp.pgn");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  EXPECT_EQ(text.find("[Event \"Unknown\"]\n"), 0u);
+  EXPECT_NE(text.find("[Event \"Unknown\"]\n", 1), std::string::npos);
+}
+
+}  // namespace

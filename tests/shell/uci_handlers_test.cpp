@@ -1,0 +1,134 @@
+// "position" and "go" driven in-process, checked on the game and the limits.
+#include <gtest/gtest.h>
+#include <string>
+#include "board/position.h"
+#include "search/records.h"
+#include "shell/uci.h"
+#include "shell_fixture.h"
+
+namespace {
+
+std::string game_fen() {
+  char fen[128];
+  write_fen(&game_td->pos, fen, 0);
+  return fen;
+}
+
+void position(std::string args) { uci_position(args.data()); }
+
+TEST(UciPosition, PlaysLegalMovesAndStopsAtTheFirstIllegalOne) {
+  prepare_shell_globals();
+  position("startpos moves e2e4 e7e5");
+  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
+
+  position("startpos moves e2e4 e7e8q d7d5");  // impossible promotion ends the list
+  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+}
+
+TEST(UciPosition, CastlingEnPassantAndPromotionAreRecognised) {
+  prepare_shell_globals();
+  position("fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1 e8c8");
+  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(game_fen(), "2kr3r/8/8/8/8/8/8/R4RK1 w - -");
+  position("fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6");
+  EXPECT_EQ(game_fen(), "4k3/8/3P4/8/8/8/8/4K3 b - -");
+  position("fen 4k3/1P6/8/8/8/8/8/4K3 w - - moves b7b8n");
+  EXPECT_EQ(game_fen(), "1N2k3/8/8/8/8/8/8/4K3 b - -");
+  position("fen 4k3/1P6/8/8/8/8/8/4K3 w - - moves b7b8");  // promotion needs its piece
+  EXPECT_EQ(game_td->hist_len, 0);
+}
+
+TEST(UciPosition, RefusedFenKeepsThePreviousGame) {
+  prepare_shell_globals();
+  position("startpos moves d2d4");
+  position("fen 8/8/8/8/8/8/8/8 w - - moves e2e4");
+  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3");
+}
+
+TEST(UciPosition, CastlingRightsThatDoNotFitTheBoardAreDropped) {
+  prepare_shell_globals();
+  position("fen 4k3/8/8/8/8/8/8/4K3 w KQkq - moves e1g1");
+  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(game_fen(), "4k3/8/8/8/8/8/8/4K3 w - -");
+}
+
+TEST(UciPosition, LongMoveListsStopAtTheHistoryBound) {
+  prepare_shell_globals();
+  std::string args = "startpos moves";
+  const char* cycle[4] = {" g1f3", " g8f6", " f3g1", " f6g8"};
+  for (int i = 0; i < 980; ++i) args += cycle[i % 4];
+  position(args);
+  EXPECT_EQ(game_td->hist_len, GAME_HIST_LIMIT);
+}
+
+struct GoCase {
+  const char* args;
+  float clock0, clock1, increment, level_time;
+  int level_moves, depth_limit;
+  uint8_t state;
+};
+
+TEST(UciGo, ConvertsLimitsToSeconds) {
+  const GoCase cases[] = {
+      {"wtime -500 btime 1000 winc 100 binc 200", 0.0f, 1.0f, 0.1f, -1, 0, -1, STATE_GO_REQUESTED},
+      {"wtime 60000 btime 30000 movestogo 20", 60.0f, 30.0f, -1, -1, 40, 66, STATE_GO_REQUESTED},
+      {"movetime 2500", -1, -1, 0.0f, 2.5f, 1, -1, STATE_GO_REQUESTED},
+      {"depth 99", -1, -1, -1, 1e7f, 1, 66, STATE_GO_REQUESTED},
+      {"depth 12", -1, -1, -1, 1e7f, 1, 12, STATE_GO_REQUESTED},
+      {"infinite", -1, -1, 0.0f, 1e7f, 1, 66, STATE_GO_REQUESTED},
+      {"ponder wtime 1000 btime 1000", 1.0f, 1.0f, -1, -1, 0, -1, STATE_PONDER_REQUESTED},
+  };
+  for (const GoCase& c : cases) {
+    prepare_shell_globals();
+    search_control.increment = -7;
+    search_control.level_time = -7;
+    search_control.depth_limit = -7;
+    uci_go(c.args);
+    SCOPED_TRACE(c.args);
+    if (c.clock0 >= 0) {
+      EXPECT_FLOAT_EQ(search_control.clock[0], c.clock0);
+    }
+    if (c.clock1 >= 0) {
+      EXPECT_FLOAT_EQ(search_control.clock[1], c.clock1);
+    }
+    if (c.increment >= 0) {
+      EXPECT_FLOAT_EQ(search_control.increment, c.increment);
+    }
+    if (c.level_time >= 0) {
+      EXPECT_FLOAT_EQ(search_control.level_time, c.level_time);
+    }
+    EXPECT_EQ(search_control.level_moves, c.level_moves);
+    if (c.depth_limit >= 0) {
+      EXPECT_EQ(search_control.depth_limit, c.depth_limit);
+    }
+    EXPECT_EQ(search_control.state.load(), c.state);
+  }
+  search_control.state = STATE_IDLE;
+}
+
+TEST(UciGo, IncrementIsTakenForTheSideToMoveOnly) {
+  prepare_shell_globals();
+  std::string black = "startpos moves e2e4";
+  uci_position(black.data());
+  search_control.increment = 0;
+  uci_go("winc 100 binc 300");
+  EXPECT_FLOAT_EQ(search_control.increment, 0.3f);
+  search_control.state = STATE_IDLE;
+}
+
+TEST(UciGo, NodeBudgetVariesByFourPercentWithoutOverflow) {
+  for (uint64_t n : {1000ull, 100000000ull, 4000000000ull}) {
+    for (int i = 0; i < 50; ++i) {
+      prepare_shell_globals();
+      uci_go(("nodes " + std::to_string(n)).c_str());
+      EXPECT_GE(search_control.node_limit, n - n * 39 / 1000) << n;
+      EXPECT_LE(search_control.node_limit, n + n * 40 / 1000) << n;
+    }
+  }
+  search_control.state = STATE_IDLE;
+}
+
+}  // namespace

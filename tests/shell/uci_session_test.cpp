@@ -1,0 +1,152 @@
+// Scripted sessions with the real engine binary over pipes.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "engine_process.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+int count_of(const Lines& lines, const std::string& text) {
+  return int(std::count(lines.begin(), lines.end(), text));
+}
+
+bool has(const Lines& lines, const std::string& text) { return count_of(lines, text) > 0; }
+
+EngineRun run_hce(const std::string& input, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"-use_hce"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return run_engine(args, input, make_temp_dir());
+}
+
+TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
+  EngineRun run = run_hce("uci\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  Lines lines = split_lines(run.output);
+  auto id = std::find(lines.begin(), lines.end(), "id name Rilk 5.00");
+  ASSERT_NE(id, lines.end()) << run.output;
+  ASSERT_LT(id + 23, lines.end());
+  EXPECT_EQ(id[1], "id author Quillon");
+  const Lines expected = {
+      "option name ConfigFilePath type string default ",
+      "option name Hash type spin default 64 min 0 max 32768",
+      "option name Threads type spin default 1 min 1 max 160",
+      "option name Clear_Hash type button",
+      "option name NN_File type string default nn.bin",
+      "option name Use_NN_eval type check default false",
+      "option name OwnBook type check default false",
+      "option name OwnBook_File type string default ",
+      "option name OwnBook_Depth type spin default 24 min 0 max 60",
+      "option name OwnBook2_File type string default ",
+      "option name OwnBook2_Depth type spin default 0 min 0 max 60",
+      "option name OwnBook_Variety type spin default 25 min 0 max 100",
+      "option name SyzygyPath type string default ",
+      "option name SyzygyProbeDepth6 type spin default 1 min -5 max 100",
+      "option name Log type check default false",
+      "option name Ponder type check default true",
+      "option name MultiPV type spin default 1 min 1 max 255",
+      "option name MoveOverhead type spin default 50 min 0 max 5000",
+      "option name UCI_LimitStrength type check default false",
+      "",  // UCI_Elo: its range depends on the machine, checked below
+      "option name Contempt type spin default 0 min -150 max 150",
+      "option name Selectivity type spin default 100 min 0 max 200",
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i].empty())
+      EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
+    else
+      EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
+  }
+  EXPECT_EQ(id[2 + expected.size()], "uciok");
+}
+
+TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
+  EngineRun run = run_hce("isready\r\nisready@isready\n\n   \nfoo bar\nisready\nquit\n");
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  EXPECT_EQ(count_of(lines, "readyok"), 4) << run.output;
+  // Nothing but the start-up lines and the replies.
+  EXPECT_EQ(lines.size(), 3u + 4u) << run.output;
+}
+
+TEST(UciSession, SetoptionReportsClampedValues) {
+  EngineRun run = run_hce(
+      "setoption name Hash value 99999\n"
+      "setoption name Threads value 0\n"
+      "setoption name MultiPV value 0\n"
+      "setoption name contempt value -900\n"
+      "setoption name Ponder value TRUE\n"
+      "setoption name UCI_Elo value 100000\n"
+      "setoption name Clear_Hash\n"
+      "setoption name NoSuchOption value 3\n"
+      "setoption name NN_File value x.bin\n"
+      "quit\n");
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  for (const char* line : {"info string Hash set to 32768", "info string Threads set to 1",
+                           "info string MultiPV set to 1", "info string contempt set to -150",
+                           "info string Ponder set to 0", "info string UCI_Elo set to 3300",
+                           "info string Hash table cleared", "info string NN_path set to 'x.bin'"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
+  EXPECT_EQ(run.output.find("NoSuchOption"), std::string::npos);
+}
+
+TEST(UciSession, SetoptionValuesBecomeTheReportedDefaults) {
+  EngineRun run = run_hce("setoption name MoveOverhead value 120\nuci\nquit\n");
+  EXPECT_TRUE(has(split_lines(run.output), "option name MoveOverhead type spin default 120 min 0 max 5000"))
+      << run.output;
+}
+
+TEST(UciSession, IllegalMoveInPositionIsReportedAndTheRestDropped) {
+  EngineRun run = run_hce("position startpos moves e2e4 e7e5 e1e3 g1f3\nisready\nquit\n");
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "info string illegal move e1e3")) << run.output;
+  EXPECT_EQ(run.output.find("g1f3"), std::string::npos);
+  EXPECT_TRUE(has(lines, "readyok"));
+}
+
+TEST(UciSession, FenTheEngineCannotSearchIsRefused) {
+  EngineRun run = run_hce("position fen 8/8/8/8/8/8/8/8 w - -\nisready\nquit\n");
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("info string position refused"), std::string::npos) << run.output;
+}
+
+TEST(UciSession, EndOfInputWithoutQuitExitsPromptly) {
+  auto start = std::chrono::steady_clock::now();
+  EngineRun run = run_hce("uci\nisready\n");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(has(split_lines(run.output), "readyok")) << run.output;
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST(UciSession, LastLineWithoutNewlineStillRuns) {
+  EngineRun run = run_hce("isready");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(has(split_lines(run.output), "readyok")) << run.output;
+}
+
+TEST(UciSession, OverlongLinesDoNotDisturbTheSession) {
+  std::string moves;
+  for (int i = 0; i < 600; ++i) moves += (i % 4 == 0) ? " g1f3" : (i % 4 == 1) ? " g8f6" : (i % 4 == 2) ? " f3g1" : " f6g8";
+  std::string junk(20000, 'z');
+  EngineRun run = run_hce(junk + "\nposition startpos moves" + moves + "\nisready\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output.substr(0, 500);
+  EXPECT_TRUE(has(split_lines(run.output), "readyok"));
+}
+
+TEST(UciSession, ConsoleModeIgnoresUciUntilUciArrives) {
+  EngineRun run = run_engine({"-use_hce", "-c"}, "isready\nuci\nisready\nquit\n", make_temp_dir());
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  EXPECT_EQ(count_of(lines, "readyok"), 1) << run.output;
+  EXPECT_TRUE(has(lines, "uciok"));
+}
+
+}  // namespace
