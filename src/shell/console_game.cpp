@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "search/records.h"
 #include "shell/castle_rights.h"
 #include "shell/command_loop.h"
@@ -24,8 +25,9 @@ void print_last_move_and_eval() {
     std::printf(td->pos.side == BLACK ? "last move was %d. %s%s\n" : "last move was %d... %s%s\n",
                 (td->hist_len + 1) / 2, from, to);
   }
-  // seam: the evaluation: "NN eval= %d\n\n" with a network, else the short report.
   std::fflush(stdout);
+  // seam: pass the network's evaluator here while nn_mode is on.
+  print_eval_summary(td, nullptr);
 }
 
 void console_show_board() {

@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "eval/endgame.h"
+#include "eval/params.h"
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
@@ -96,7 +97,7 @@ int engine_main(int argc, char** argv) {
   default_settings = settings;
   if (settings.config_file[0]) load_config_file();
 
-  // seam: init_eval_params(); (until then set_see_piece_values();)
+  init_eval_params();
   settings.params_reload = 0;
 
   print_linef("Hello from %s\n", ENGINE_NAME);
