@@ -1,6 +1,7 @@
 // Console commands driven in-process on the game record.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,7 +105,9 @@ class ConsoleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     start_console();
-    old_dir_ = get_current_dir_name();
+    char* cwd = get_current_dir_name();
+    old_dir_ = cwd ? cwd : "/";
+    free(cwd);
     dir_ = make_temp_dir();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
