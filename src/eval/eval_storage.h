@@ -21,30 +21,40 @@ struct PawnEntry {
 constexpr int EVAL_CACHE_SIZE = 32768;
 constexpr int PAWN_TABLE_SIZE = 16384;
 
+// Report rows: the accumulator change of each section, per colour.
+enum ReportRow : int {
+  ROW_PAWNS = 0, ROW_KNIGHTS, ROW_BISHOPS, ROW_ROOKS, ROW_QUEENS, ROW_KING, ROW_PPAWNS,
+  ROW_THREATS, ROW_SPECIAL, REPORT_ROWS
+};
+
 // Scratch record of one hand-crafted evaluation.
 struct EvalInfo {
   const Position* pos;
   Bitboard occupied;
   Bitboard king_zone[2];
-  Bitboard att[2][8];
+  Bitboard att[2][8];  // 0 all, 1 pawns .. 5 queens, 6 king
   Bitboard double_att[2];
   Bitboard pawn_att[2];
   Bitboard minor_att[2];
   Bitboard rook_att_level[2];
   Bitboard piece_att[2];
-  int32_t attack_units[2];
+  Bitboard front_fill[2];
+  Bitboard front_span[2];
   Bitboard outposts[2];
   Bitboard passed;
   Bitboard candidates;
-  Bitboard hung[2];
+  Bitboard hung;
   Bitboard free_pawns;
+  int32_t attack_units[2];
   uint8_t pst_xor[2];
   uint8_t same_wing;
   ScorePair acc[2];
-  int16_t threat[2];
+  int32_t threat[2];  // stored as 16-bit in the cache and ply record
   float phase;
   uint8_t ply;
   uint8_t report;
+  ScorePair snapshot[2];
+  ScorePair rows[REPORT_ROWS][2];
 };
 
 struct EvalStorage {

@@ -2,4 +2,14 @@
 #pragma once
 #include "board/types.h"
 
+// Score of td's Position from `side`'s view. The caches are used only for
+// ply > 1; report 1 prints the term breakdown, 2 also the parameter table.
 int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report);
+
+// Console "sp": the detailed evaluation of the position, parameters included.
+void show_params_command(ThreadData* td);
+// Console "ev": the last move and the evaluation. `nn_eval` is the network
+// evaluator while the network is in use (nn_mode), else null for the short
+// hand-crafted report.
+using NnEvalFn = int (*)(ThreadData* td);
+void show_eval_command(ThreadData* td, NnEvalFn nn_eval);

@@ -11,17 +11,89 @@ struct EvalParam {
 };
 
 constexpr int PARAM_TABLE_SIZE = 998;
+constexpr int PARAM_SCALAR_COUNT = 166;
+constexpr int PST_TABLES = 13;
 
+// Piece-square tables in registration order.
+enum PstIndex : int {
+  PST_P1 = 0, PST_CP, PST_DP, PST_N1, PST_B1, PST_R1, PST_Q1, PST_K,
+  PST_P2, PST_N2, PST_B2, PST_R2, PST_Q2
+};
+extern const char* const PST_NAMES[PST_TABLES];
+
+// Unsigned arithmetic keeps the packing defined for every 16-bit pair.
 inline int16_t sp_mg(ScorePair v) { return int16_t(uint16_t(uint32_t(v))); }
 inline int16_t sp_eg(ScorePair v) { return int16_t((v + 0x8000) >> 16); }
-inline ScorePair make_sp(int mg, int eg) { return ScorePair(mg + eg * 65536); }
+inline ScorePair make_sp(int mg, int eg) { return ScorePair(uint32_t(mg) + uint32_t(eg) * 65536u); }
+
+// Where every term finds its entry; the table positions never change, so
+// these stay valid across re-initialisation.
+struct ParamHandles {
+  EvalParam* mtl[8];  // by piece type, pawn..queen
+  EvalParam* bishop_pair;
+  EvalParam* pawn_isolated;
+  EvalParam* pawn_weak;
+  EvalParam* pawn_blocked;
+  EvalParam* pawn_doubled;
+  EvalParam* ppawn_base[6];
+  EvalParam* ppawn_mobile[6];
+  EvalParam* ppawn_free[6];
+  EvalParam* ppawn_fkdist[8];
+  EvalParam* ppawn_ekdist[8];
+  EvalParam* ppawn_connected[6];
+  EvalParam* candidate_passer[6];
+  EvalParam* knight_mobility[9];
+  EvalParam* knight_trapped;
+  EvalParam* knight_outpost;
+  EvalParam* knight_outpost_atk;
+  EvalParam* bishop_mobility[12];
+  EvalParam* bishop_mob2;
+  EvalParam* bishop_trapped;
+  EvalParam* bishop_outpost;
+  EvalParam* bishop_outpost_atk;
+  EvalParam* rook_mobility[12];
+  EvalParam* rook_mob2;
+  EvalParam* rook_trapped;
+  EvalParam* rook_openfile;
+  EvalParam* rook_7th;
+  EvalParam* queen_mobility[18];
+  EvalParam* queen_trapped;
+  EvalParam* pawn_shield;
+  EvalParam* enemy_checks;
+  EvalParam* king_danger1;
+  EvalParam* king_danger2;
+  EvalParam* king_trapped;
+  EvalParam* king_pawn_dist;
+  EvalParam* hung_pawn;
+  EvalParam* attacked_pawn;
+  EvalParam* hung_minor;
+  EvalParam* attacked_minor;
+  EvalParam* hung_major;
+  EvalParam* ppush_threat;
+  EvalParam* pinned_piece;
+  EvalParam* bishop_rampawns;
+  EvalParam* stm_bonus;
+  EvalParam* ttune[32];
+  EvalParam* pst[PST_TABLES][64];
+};
+
+struct ParamDefault {
+  const char* name;
+  int16_t mg;
+  int16_t eg;
+};
+// Built-in values of the scalar entries 0..165, in table order.
+extern const ParamDefault PARAM_DEFAULTS[PARAM_SCALAR_COUNT];
 
 extern EvalParam param_table[PARAM_TABLE_SIZE];
 extern int param_count;
 extern int param_cursor;
+extern ParamHandles param_handles;
 
 void init_eval_params();
 void register_param(EvalParam** handle, const char* name, int mg, int eg);
 void register_pst(EvalParam** handles, const char* name);
 void set_next_param(const char* name, int mg, int eg);
 void load_params_file();
+// One line of a parameter file; returns false when the line holds no entry.
+bool apply_params_line(const char* line);

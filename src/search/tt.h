@@ -1,26 +1,52 @@
 // Shared transposition table.
 #pragma once
+#include <cstdint>
 #include "board/types.h"
 
 constexpr uint8_t BOUND_UPPER = 1;
 constexpr uint8_t BOUND_LOWER = 2;
 constexpr uint8_t BOUND_EXACT = 3;
 
+// A copy of one table entry, as probes hand it out.
 struct TTEntry {
   uint32_t key_hi;
   uint32_t data_check;
   Move move;
-  int16_t score;
-  uint8_t depth;
+  int16_t score;  // in stored form: mate scores relative to the node
+  int8_t depth;
   uint8_t bound;
   uint8_t age;
   uint8_t fifty;
 };
+static_assert(sizeof(TTEntry) == 16);
 
-int tt_alloc();  // 1 on success, 0 when memory could not be obtained
+// Regular entries (Hash MB x 65536) and the index mask of the buckets.
+extern uint32_t tt_entries;
+extern uint32_t tt_mask;
+
+// Obtains a table of SearchControl.hash_mb megabytes. The old table is freed
+// only once the new one exists; on failure returns 0 and keeps the old one.
+int tt_alloc();
 void tt_free();
 void tt_clear();
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta);
 bool tt_probe(const Position* pos, TTEntry* out);
 int tt_hashfull(int depth);
 void tt_walk_pv(Position* pos, int index, Move* pv);
+
+// Mate scores are kept relative to the node that stored them.
+constexpr int tt_score_to_stored(int score, int ply) {
+  return score < -9799 ? score - ply : score > 9798 ? score + ply : score;
+}
+constexpr int tt_score_from_stored(int stored, int ply) {
+  return stored < -9799 ? stored + ply : stored > 9798 ? stored - ply : stored;
+}
+constexpr uint32_t tt_data_check(Move move, int stored_score, uint64_t key) {
+  return (uint32_t(move) << 16) ^ uint32_t(key >> 2) ^ uint32_t(stored_score + 15000);
+}
+
+// Entry index where the bucket of a key begins (White from the front, Black
+// from the back), and raw access to one entry, for diagnostics and tests.
+uint64_t tt_bucket_start(uint64_t key);
+bool tt_read_slot(uint64_t index, TTEntry* out);
+void tt_write_slot(uint64_t index, const TTEntry& entry);

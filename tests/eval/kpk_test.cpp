@@ -6,6 +6,7 @@
 #include <vector>
 #include "board/attacks.h"
 #include "eval/endgame.h"
+#include "test_support.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ struct Solver {
 class KpkTable : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    init_board_tables();
+    init_for_tests();
     build_kpk_table();
   }
 };

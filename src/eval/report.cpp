@@ -1,0 +1,97 @@
+// Printed breakdown of the hand-crafted evaluation and the console commands that show it.
+#include <cstdio>
+#include <cstring>
+#include "eval/evaluate.h"
+#include "eval/hce_terms.h"
+#include "search/records.h"
+
+static int blend(ScorePair v, float phase) {
+  float eg_part = float(sp_eg(v)) * phase;
+  return int(double(eg_part) + double(sp_mg(v)) * (1.0 - double(phase)));
+}
+
+static void print_squares(const char* label, Bitboard b) {
+  std::printf("%s", label);
+  while (b) {
+    int sq = pop_lsb(b);
+    std::printf(" %c%c", 'a' + square_file(sq), '1' + square_rank(sq));
+  }
+  std::printf("\n");
+}
+
+static void print_parameters() {
+  for (int i = 0; i < param_count; i++) {
+    const EvalParam& p = param_table[i];
+    if (std::strstr(p.name, "PST_")) continue;
+    std::printf("%-22s  %4d , %4d\n", p.name, int(p.mg), int(p.eg));
+  }
+  struct Titled {
+    int table;
+    const char* title;
+  };
+  static constexpr Titled ORDER[PST_TABLES] = {
+      {PST_P1, "Pawn1"},   {PST_P2, "Pawn2"},   {PST_CP, "Connected Pawn"}, {PST_DP, "Defended Pawn"},
+      {PST_N1, "Knight1"}, {PST_N2, "Knight2"}, {PST_B1, "Bishop1"},        {PST_B2, "Bishop2"},
+      {PST_R1, "Rook1"},   {PST_R2, "Rook2"},   {PST_Q1, "Queen1"},         {PST_Q2, "Queen2"},
+      {PST_K, "King"}};
+  for (const Titled& t : ORDER) {
+    std::printf("%s\n", t.title);
+    EvalParam* const* pst = param_handles.pst[t.table];
+    for (int rank = 7; rank >= 0; rank--) {
+      for (int file = 0; file < 8; file++) std::printf(" %3d", int(pst[rank * 8 + file]->mg));
+      std::printf("     ");
+      for (int file = 0; file < 8; file++) std::printf(" %3d", int(pst[rank * 8 + file]->eg));
+      std::printf("\n");
+    }
+    std::printf("\n");
+  }
+}
+
+void print_eval_report(const EvalInfo* ei, float factor) {
+  static constexpr const char* LABELS[REPORT_ROWS] = {"pawns:", "knights:", "bishops:", "rooks:",  "queens:",
+                                                      "king:",  "ppawns:",  "threats:", "special:"};
+  const Position* pos = ei->pos;
+  float phase = ei->phase;
+  std::printf("           white  black    pos    mtl\n");
+  for (int row = 0; row < REPORT_ROWS; row++) {
+    int w = blend(ei->rows[row][WHITE], phase), b = blend(ei->rows[row][BLACK], phase);
+    int mw = 0, mb = 0;
+    if (row <= ROW_QUEENS) {
+      int type = PAWN + row;
+      int shift = 4 * (type - 1);
+      ScorePair m = param_handles.mtl[type]->packed;
+      mw = blend(ScorePair(uint32_t(m) * uint32_t((pos->mat_sig[WHITE] >> shift) & 15)), phase);
+      mb = blend(ScorePair(uint32_t(m) * uint32_t((pos->mat_sig[BLACK] >> shift) & 15)), phase);
+      w -= mw;
+      b -= mb;
+    }
+    std::printf("%-10s  %4d   %4d   %4d   %4d\n", LABELS[row], w, b, w - b, mw - mb);
+  }
+  if (ei->hung) print_squares("hung pieces on: ", ei->hung);
+  ScorePair d = ScorePair(uint32_t(ei->acc[WHITE]) - uint32_t(ei->acc[BLACK]));
+  int e = int(float(blend(d, phase)) * factor);
+  if (pos->side == BLACK) e = -e;
+  if (ei->free_pawns) print_squares("free pawns on: ", ei->free_pawns);
+  std::printf("eval= %d, phase= %0.2f, sf= %0.2f, rule50= %d\n\n", e, phase, factor, pos->fifty);
+  if (ei->report >= 2) print_parameters();
+  std::fflush(stdout);
+}
+
+void show_params_command(ThreadData* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }
+
+void show_eval_command(ThreadData* td, NnEvalFn nn_eval) {
+  if (td->hist_len > 0 && td->hist_len <= HIST_SIZE) {
+    Move m = td->states[td->hist_len - 1].move;
+    int from = move_from(m), to = move_to(m);
+    std::printf("last move was ");
+    std::printf(td->pos.side == BLACK ? "%d. %c%c%c%c\n" : "%d... %c%c%c%c\n", (td->hist_len + 1) / 2,
+                'a' + square_file(from), '1' + square_rank(from), 'a' + square_file(to), '1' + square_rank(to));
+  }
+  if (nn_eval) {
+    std::printf("NN eval= %d\n\n", nn_eval(td));
+  } else {
+    std::fflush(stdout);
+    evaluate_hce(td, td->pos.side, 1, 0, 1);
+  }
+  std::fflush(stdout);
+}
