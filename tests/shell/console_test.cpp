@@ -133,6 +133,18 @@ TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   EXPECT_EQ(game_td->hist_len, 2);
 }
 
+TEST_F(ConsoleFiles, LoadReadsStandardAlgebraicMoves) {
+  std::ofstream("san.pgn") << "[Event \"x\"]\n1.e4 e5 2.Nf3 {good} Nc6 1-0\n";
+  console("load san.pgn");
+  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(game_fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+  console("save");
+  std::ifstream in("tmp.pgn");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "[Event \"Unknown\"]\ne4 e5 Nf3 Nc6 \n\n");
+}
+
 TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {
   std::string huge(100000, 'a');
   std::ofstream("hostile.pgn") << "[Event " << huge << "\n{" << huge << "\n" << std::string(5000, '[') << "\ne2e4\n";
