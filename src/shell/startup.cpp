@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/trace.h"
 #include "shell/uci.h"
 
 static void set_defaults() {
@@ -48,6 +49,7 @@ static void shutdown() {
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
+  close_trace();
   close_log();
 }
 

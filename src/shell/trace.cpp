@@ -38,6 +38,14 @@ void trace_move(const Position* pos, Move move) {
   last_iteration = iteration;
 }
 
+void close_trace() {
+  std::lock_guard<std::mutex> guard(trace_lock);
+  if (trace_file) std::fclose(trace_file);
+  trace_file = nullptr;
+  last_ply = 0;
+  last_iteration = -1;
+}
+
 void set_trace_level(int level) {
   shell_state.trace_level = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
   trace_hook = shell_state.trace_level ? trace_move : nullptr;

@@ -189,3 +189,38 @@ TEST(ConsoleSession, TypedMovesArePlayedAndAnnounced) {
 }
 
 }  // namespace
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(UciSession, ClosedOutputEndsTheProcessQuietly) {
+  int in_pipe[2], out_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  ASSERT_EQ(pipe(out_pipe), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    execl(RILK_BINARY, RILK_BINARY, "-use_hce", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(out_pipe[0]);  // the GUI stops reading before the engine has said anything
+  std::signal(SIGPIPE, SIG_IGN);
+  const char script[] = "uci\nisready\n";
+  ssize_t written = write(in_pipe[1], script, sizeof script - 1);
+  (void)written;
+  int status = 0;
+  waitpid(pid, &status, 0);  // stdin stays open: the engine must leave on its own
+  close(in_pipe[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
