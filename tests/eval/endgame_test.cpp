@@ -1,7 +1,9 @@
 // Special endgames: which material is recognised and what it scores.
 #include <gtest/gtest.h>
 #include "board/position.h"
+#include "board/movegen.h"
 #include "eval/endgame.h"
+#include "eval/eval_positions.h"
 #include "test_support.h"
 
 namespace {
@@ -69,6 +71,27 @@ TEST_F(Endgame, ScoresByMaterial) {
   }
 }
 
+TEST(EndgameTables, ShapesAndOrientation) {
+  int ring_count[3] = {0, 0, 0};
+  for (int s = 0; s < 64; s++) ring_count[centre_ring[s]]++;
+  EXPECT_EQ(ring_count[0], 28);
+  EXPECT_EQ(ring_count[1], 20);
+  EXPECT_EQ(ring_count[2], 16);
+  EXPECT_EQ(centre_ring[18], 2);  // c3
+  EXPECT_EQ(centre_ring[45], 2);  // f6
+  EXPECT_EQ(centre_ring[9], 1);   // b2
+  for (int s : {27, 28, 35, 36}) EXPECT_EQ(edge_distance[s], 0);
+  for (int s : {0, 7, 56, 63}) EXPECT_EQ(edge_distance[s], 60);
+  EXPECT_EQ(edge_distance[8], 50);  // a2: 10 * (3 + 2)
+  EXPECT_EQ(kbnk_corner[0], 9);     // a1
+  EXPECT_EQ(kbnk_corner[63], 9);    // h8
+  EXPECT_EQ(kbnk_corner[56], 2);    // a8
+  EXPECT_EQ(kbnk_corner[7], 2);     // h1
+  EXPECT_EQ(kbnk_corner[35], 0);    // d5
+  EXPECT_EQ(kbnk_corner[46], 6);    // g6
+  EXPECT_EQ(kbnk_corner[14], 2);    // g2
+}
+
 TEST_F(Endgame, KrkGrowsTowardsEdgeAndWithCloserKings) {
   int centre = score_of("8/8/8/3k4/8/8/8/R3K3 w - -", WHITE);
   int edge = score_of("3k4/8/8/8/8/8/8/R3K3 w - -", WHITE);
@@ -126,6 +149,34 @@ TEST_F(Endgame, MissingKingIsLeftAlone) {
   EXPECT_EQ(score_of("8/8/8/8/8/8/8/R7 w - -", WHITE), NOT_RECOGNISED);
   EXPECT_EQ(score_of("8/8/8/8/8/8/P7/4K3 w - -", WHITE), NOT_RECOGNISED);
   EXPECT_EQ(score_of("8/8/8/3k4/8/8/8/1NB5 w - -", BLACK), NOT_RECOGNISED);
+}
+
+// The shared list must hold only sound positions with a move to play, and
+// the recognisers must answer a position and its colour-flipped twin alike.
+TEST_F(Endgame, SharedTestPositionsAreSoundAndSymmetric) {
+  Position* pos = block.pos();
+  for (const char* fen : EVAL_TEST_FENS) {
+    ASSERT_EQ(set_from_fen(pos, fen), 0) << fen;
+    const char* why = position_unsound_reason(pos);
+    EXPECT_EQ(why, nullptr) << fen << ": " << (why ? why : "");
+    gen_all_moves(pos);
+    int legal = 0;
+    for (MoveEntry* m = block.td->plies[block.td->ply].list_begin; m->move != MOVE_END; m++)
+      legal += is_legal(pos, pos->side, m->move);
+    EXPECT_GT(legal, 0) << fen;
+
+    int v = 0, flipped_v = 0;
+    bool recognised = special_endgame(pos, pos->side, &v);
+    Position flipped = *pos;
+    position_clear(&flipped);
+    for (int s = 0; s < 64; s++)
+      if (int code = pos->board[s]) put_piece(&flipped, piece_colour(code) ^ 1, piece_type(code), s ^ 56);
+    flipped.side = uint8_t(pos->side ^ 1);
+    EXPECT_EQ(special_endgame(&flipped, flipped.side, &flipped_v), recognised) << fen;
+    if (recognised) {
+      EXPECT_EQ(flipped_v, v) << fen;
+    }
+  }
 }
 
 }  // namespace
