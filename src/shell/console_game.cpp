@@ -18,8 +18,19 @@
 #include "shell/shell_state.h"
 
 void print_last_move_and_eval() {
-  // seam: the network evaluator goes here once a network can be loaded.
-  show_eval_command(game_td, nullptr);
+  ThreadData* td = game_td;
+  if (td->hist_len > 0) {
+    Move m = td->states[td->hist_len - 1].move;
+    char from[3] = "", to[3] = "";
+    square_name(move_from(m), from);
+    square_name(move_to(m), to);
+    // Written straight to the terminal, as the evaluation report is.
+    std::printf(td->pos.side == BLACK ? "last move was %d. %s%s\n" : "last move was %d... %s%s\n",
+                (td->hist_len + 1) / 2, from, to);
+  }
+  std::fflush(stdout);
+  // seam: pass the network's evaluator here while nn_mode is on.
+  print_eval_summary(td, nullptr);
 }
 
 void console_show_board() {
