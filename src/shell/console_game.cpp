@@ -92,7 +92,7 @@ void console_redo(const ConsoleWords&) {
 }
 
 void console_jump(const ConsoleWords& w) {
-  int64_t n = read_int(w.word[1]);
+  int64_t n = clamp_int(read_int(w.word[1]), 0, HIST_SIZE);
   ThreadData* td = game_td;
   while (td->hist_len > 0) game_unmake_move(&td->pos);
   while (td->hist_len < 2 * n - 2) {

@@ -1,7 +1,7 @@
 #include "shell/options.h"
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <cctype>
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/log.h"
@@ -11,6 +11,12 @@
 #include "shell/shell_state.h"
 
 bool network_loaded = false;
+
+static bool same_name(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
 
 static bool searching() { return search_control.state.load() != STATE_IDLE; }
 static bool yes(const char* value) { return std::strstr(value, "true") != nullptr; }
@@ -69,7 +75,7 @@ static void clear_hash() {
 }
 
 void apply_option(const char* name, const char* value) {
-  auto is = [name](const char* option) { return strcasecmp(name, option) == 0; };
+  auto is = [name](const char* option) { return same_name(name, option); };
   if (is("ConfigFilePath")) {
     if (searching()) return;
     copy_field(settings.config_file, sizeof settings.config_file, value);

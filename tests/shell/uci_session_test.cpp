@@ -224,3 +224,20 @@ TEST(UciSession, ClosedOutputEndsTheProcessQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UciSession, ConfigFileValuesAreTheReportedDefaults) {
+  std::string dir = make_temp_dir();
+  std::ofstream(dir + "/my.cfg") << "Threads = 3\nOwnBook = true\nSyzygyPath = /tb\n# Hash = 1\n";
+  EngineRun run = run_engine({"-use_hce", "-cfg", "my.cfg"}, "uci\nquit\n", dir);
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  for (const char* line : {"info string loading parameters from my.cfg", "info string Threads set to 3",
+                           "option name Threads type spin default 3 min 1 max 160",
+                           "option name OwnBook type check default true", "option name SyzygyPath type string default /tb",
+                           "option name Hash type spin default 64 min 0 max 32768"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
+}
+
+}  // namespace
