@@ -64,7 +64,8 @@ void make_move(Position* pos, Move move) {
   uint64_t key = pos->key;
   pos->ep_square = NO_SQUARE;
   pos->castle = uint8_t(old_castle & ~(CASTLE_MASK[from] | CASTLE_MASK[to]));
-  pos->fifty++;
+  // Saturates: a long game without progress must not wrap to a fresh count.
+  if (pos->fifty < 255) pos->fifty++;
   pos->side = uint8_t(them);
   if (old_ep != NO_SQUARE) key ^= zobrist[0][old_ep];
   if (pos->castle != old_castle) key ^= zobrist[0][old_castle] ^ zobrist[0][pos->castle];

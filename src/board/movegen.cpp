@@ -201,7 +201,8 @@ bool is_pseudo_legal(const Position* pos, Move move) {
     return false;
   }
   // Only one promotion bit may be set.
-  if (std::popcount(unsigned(move & PROMO_MASK)) > 1) return false;
+  Move promo = move & PROMO_MASK;
+  if (promo & (promo - 1)) return false;
   switch (type) {
     case PAWN: {
       int up = side == WHITE ? 8 : -8;

@@ -462,6 +462,15 @@ TEST(MakeMove, EveryKindRestoresBitForBit) {
   make_move(b.pos(), mv("e2", "e4"));
   EXPECT_EQ(b.pos()->ep_square, 20);
   expect_consistent(b.pos());
+  // The fifty-move count stops at its largest value instead of wrapping.
+  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
+  b.pos()->fifty = 254;
+  make_move(b.pos(), mv("h1", "h2"));
+  make_move(b.pos(), mv("e8", "d8"));
+  EXPECT_EQ(b.pos()->fifty, 255);
+  unmake_move(b.pos());
+  unmake_move(b.pos());
+  EXPECT_EQ(b.pos()->fifty, 254);
   set_from_fen(b.pos(), "3r3k/4P3/8/8/8/8/8/K7 w - -");
   make_move(b.pos(), mv("e7", "e8", PROMO_KNIGHT));
   EXPECT_EQ(b.pos()->mat_sig[0], 16);
