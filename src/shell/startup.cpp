@@ -8,8 +8,8 @@
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
-#include "search/tt.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/options.h"
@@ -19,6 +19,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/trace.h"
 #include "shell/uci.h"
 #include "tools/bench.h"
 
@@ -50,6 +51,7 @@ static void shutdown() {
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
+  close_trace();
   close_log();
 }
 
@@ -98,7 +100,7 @@ int engine_main(int argc, char** argv) {
   search_control.threads = uint8_t(settings.threads);
   size_table_for_limits();
   search_control.hash_mb = settings.hash_mb;
-  if (!tt_alloc()) return 1;
+  if (!tt_alloc()) return 1;  // also draws the Zobrist keys
 
   if (settings.log && !log_file) open_log();
   // The timer resolution needs no request here: sleeps are already fine-grained.

@@ -73,6 +73,6 @@ void uci_ucinewgame() {
   sc.clock[0] = sc.clock[1] = 60;
   game_td->hist_len = 0;
   game_td->states[0].move = MOVE_NONE;
-  if (sc.use_hash && tt_entries) tt_clear();
+  tt_clear();
   sc.tt_age = 0;
 }
