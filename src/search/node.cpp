@@ -56,6 +56,10 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   ThreadData* td = pos->thread;
   SearchControl& sc = search_control;
 
+  // The line is cleared before any early return, so a caller never copies a
+  // stale line from an earlier sibling.
+  pv[ply] = pv[ply + 1] = 0;
+
   // 1. Counting, rate limit, node budget, stop.
   relaxed_add(td->nodes, uint64_t(1));
   throttle_nodes(td);
@@ -84,7 +88,6 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   rec->hash_move = 0;
   rec->tb_wdl = -1;
   rec->reduction = 0;
-  pv[ply] = pv[ply + 1] = 0;
   int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
   rec->checker_sq = uint8_t(checker);
   int in_check = checker != NO_SQUARE;
