@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-TEST(SelfPlayMatch, FastGamesWithPonderEndRegularly) {
-  std::string cmd = std::string(RILK_MATCH_BINARY) + " " + RILK_BINARY +
-                    " -games 2 -tc 1 -inc 0.01 -ponder -maxply 160 -seed 7 -- -use_hce 2>&1";
+namespace {
+
+void expect_clean_match(const std::string& options) {
+  std::string cmd = std::string(RILK_MATCH_BINARY) + " " + RILK_BINARY + " " + options + " -- -use_hce 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -16,4 +17,17 @@ TEST(SelfPlayMatch, FastGamesWithPonderEndRegularly) {
   int status = pclose(p);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("faults 0"), std::string::npos) << out;
+}
+
+}  // namespace
+
+TEST(SelfPlayMatch, FastGamesWithPonderEndRegularly) {
+  expect_clean_match("-games 2 -tc 1 -inc 0.01 -ponder -maxply 160 -seed 7");
+}
+
+// Opt-in (--gtest_also_run_disabled_tests): hundreds of games, about an hour.
+TEST(SelfPlayMatch, DISABLED_LongMatches) {
+  expect_clean_match("-games 200 -tc 1 -inc 0.01 -seed 1 -quiet");
+  expect_clean_match("-games 100 -tc 1 -inc 0.01 -ponder -threads 2 -seed 2 -quiet");
+  expect_clean_match("-games 40 -tc 10 -inc 0.1 -ponder -seed 3 -quiet");
 }
