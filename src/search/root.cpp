@@ -248,8 +248,10 @@ void iterative_deepening(int t) {
     return;
   }
 
-  // 5. Depth 0: the quiescence line with the static evaluation.
-  if (main && sc.depth_limit <= 0) {
+  // 5. Depth 0: the quiescence line with the static evaluation. Helpers
+  // have nothing to search either.
+  if (sc.depth_limit <= 0) {
+    if (!main) return;
     if (sc.depth_limit == 0 && !in_check) std::memcpy(sc.pv, td->pv, sizeof sc.pv);
     sc.stop.store(1, std::memory_order_relaxed);
     return;
