@@ -64,7 +64,8 @@ void make_move(Position* pos, Move move) {
   uint64_t key = pos->key;
   pos->ep_square = NO_SQUARE;
   pos->castle = uint8_t(old_castle & ~(CASTLE_MASK[from] | CASTLE_MASK[to]));
-  pos->fifty++;
+  // Saturates: a long game without progress must not wrap to a fresh count.
+  if (pos->fifty < 255) pos->fifty++;
   pos->side = uint8_t(them);
   if (old_ep != NO_SQUARE) key ^= zobrist[0][old_ep];
   if (pos->castle != old_castle) key ^= zobrist[0][old_castle] ^ zobrist[0][pos->castle];
@@ -72,6 +73,9 @@ void make_move(Position* pos, Move move) {
   if (victim) {
     int vt = piece_type(victim);
     remove_piece(pos, them, vt, to);
+    // Only an unsound set-up lets a king be taken; its square must not keep
+    // pointing at the capturing piece.
+    if (vt == KING && pos->king_sq[them] == to) pos->king_sq[them] = NO_SQUARE;
     key ^= zobrist[victim][to];
     if (vt == PAWN) pos->pawn_key ^= zobrist[victim][to];
     pos->fifty = 0;
@@ -135,7 +139,7 @@ void unmake_move(Position* pos) {
   shift_piece(pos, us, type, to, from);
   if (e->captured) {
     add_piece(pos, them, e->captured, to);
-    if (e->captured == KING) pos->king_sq[them] = uint8_t(to);
+    if (e->captured == KING && pos->king_sq[them] == NO_SQUARE) pos->king_sq[them] = uint8_t(to);
   }
   if (type == PAWN && to == pos->ep_square) add_piece(pos, them, PAWN, to - PAWN_DIR[us]);
   if (type == KING) {

@@ -125,9 +125,14 @@ MoveEntry* gen_quiets(const Position* pos, int side, MoveEntry* list, int target
   for (Bitboard t = king_attacks[k] & empty; t;) list = add(list, pos, k, pop_lsb(t));
   int home = side == WHITE ? 4 : 60;
   if (k == home) {
+    // The rook is asked for too: rights read from a text that does not fit
+    // the board must not move a rook that is not there.
     int ks = side == WHITE ? 1 : 4, qs = side == WHITE ? 2 : 8;
-    if ((pos->castle & ks) && !pos->board[k + 1] && !pos->board[k + 2]) list = add(list, pos, k, k + 2);
-    if ((pos->castle & qs) && !pos->board[k - 1] && !pos->board[k - 2] && !pos->board[k - 3])
+    int rook = make_piece(side, ROOK);
+    if ((pos->castle & ks) && !pos->board[k + 1] && !pos->board[k + 2] && pos->board[k + 3] == rook)
+      list = add(list, pos, k, k + 2);
+    if ((pos->castle & qs) && !pos->board[k - 1] && !pos->board[k - 2] && !pos->board[k - 3] &&
+        pos->board[k - 4] == rook)
       list = add(list, pos, k, k - 2);
   }
   return list;
@@ -196,7 +201,8 @@ bool is_pseudo_legal(const Position* pos, Move move) {
     return false;
   }
   // Only one promotion bit may be set.
-  if (std::popcount(unsigned(move & PROMO_MASK)) > 1) return false;
+  Move promo = move & PROMO_MASK;
+  if (promo & (promo - 1)) return false;
   switch (type) {
     case PAWN: {
       int up = side == WHITE ? 8 : -8;

@@ -73,6 +73,21 @@ void compute_keys(Position* pos) {
   pos->pawn_key = pawn_key;
 }
 
+namespace {
+constexpr int COUNT_LIMIT = 1 << 12;
+// Longest part of a refused text echoed back (an input line is shorter).
+constexpr int FEN_ECHO_LIMIT = 5000;
+
+// The square was passed over by the last move, a double step of the side not to move.
+bool ep_square_explained(const Position* pos, int ep) {
+  int us = pos->side, them = us ^ 1;
+  if (square_rank(ep) != (us == WHITE ? 5 : 2)) return false;
+  int victim = us == WHITE ? ep - 8 : ep + 8;
+  int origin = us == WHITE ? ep + 8 : ep - 8;
+  return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
+}
+}  // namespace
+
 int set_from_fen(Position* pos, const char* text) {
   position_clear(pos);
   const char* p = text;
@@ -80,49 +95,52 @@ int set_from_fen(Position* pos, const char* text) {
   static const char pieces[] = "PNBRQK";
   for (; *p && *p != ' '; p++) {
     char c = *p;
+    // The counters saturate so an endless placement cannot overflow them;
+    // nothing that far off the board is ever written.
     if (c == '/') {
-      rank--;
+      if (rank > -COUNT_LIMIT) rank--;
       file = 0;
     } else if (c >= '1' && c <= '8') {
-      file += c - '0';
+      if (file < COUNT_LIMIT) file += c - '0';
     } else {
       const char* w = std::strchr(pieces, c);
       const char* b = (c >= 'a' && c <= 'z') ? std::strchr(pieces, c - 32) : nullptr;
       if (c && (w || b)) {
         int sq = rank * 8 + file;
-        // Squares counted past the board are not written.
-        if (sq >= 0 && sq < 64) {
+        // Squares counted past the board are not written, and neither is a
+        // square an overrunning rank spills onto after it was filled.
+        if (sq >= 0 && sq < 64 && !pos->board[sq]) {
           if (w) put_piece(pos, WHITE, int(w - pieces) + 1, sq);
           else put_piece(pos, BLACK, int(b - pieces) + 1, sq);
         }
-        file++;
+        if (file < COUNT_LIMIT) file++;
       }
     }
   }
   pos->castle = 0;
   pos->ep_square = NO_SQUARE;
-  if (*p == ' ') {
-    p++;
-    if (*p == 'w') pos->side = 0;
-    else if (*p == 'b') pos->side = 1;
-    if (*p) p++;
-    while (*p && *p != ' ') p++;  // rest of the side field
-    while (*p == ' ') p++;
-    for (; *p && *p != ' '; p++) {
-      if (*p == 'K') pos->castle |= 1;
-      else if (*p == 'Q') pos->castle |= 2;
-      else if (*p == 'k') pos->castle |= 4;
-      else if (*p == 'q') pos->castle |= 8;
-    }
-    while (*p == ' ') p++;
-    int ep = NO_SQUARE;
-    for (; *p && *p != ' '; p++) {
-      if (*p >= 'a' && *p <= 'h') ep = *p - 'a';
-      else if (*p >= '1' && *p <= '8') ep += (*p - '1') * 8;
-    }
-    // A digit without a file letter would point past the board.
-    if (ep < 64) pos->ep_square = uint8_t(ep);
+  // Fields are separated by runs of spaces: a doubled space must not lose
+  // the side to move.
+  while (*p == ' ') p++;
+  if (*p == 'w') pos->side = 0;
+  else if (*p == 'b') pos->side = 1;
+  while (*p && *p != ' ') p++;  // rest of the side field
+  while (*p == ' ') p++;
+  for (; *p && *p != ' '; p++) {
+    if (*p == 'K') pos->castle |= 1;
+    else if (*p == 'Q') pos->castle |= 2;
+    else if (*p == 'k') pos->castle |= 4;
+    else if (*p == 'q') pos->castle |= 8;
   }
+  while (*p == ' ') p++;
+  int ep = NO_SQUARE;
+  for (; *p && *p != ' '; p++) {
+    if (*p >= 'a' && *p <= 'h') ep = *p - 'a';
+    else if (*p >= '1' && *p <= '8' && ep < 64) ep += (*p - '1') * 8;
+  }
+  // Only a square a double step of the other side explains is kept: any
+  // other would make an en-passant capture remove a pawn that is not there.
+  if (ep < 64 && ep_square_explained(pos, ep)) pos->ep_square = uint8_t(ep);
   ThreadData* td = pos->thread;
   std::memset(&td->states[0], 0, 2 * sizeof(StateEntry));
   td->hist_len = 0;
@@ -134,7 +152,9 @@ int set_from_fen(Position* pos, const char* text) {
   if ((pos->castle & 8) && !(b[60] == 14 && b[56] == 12)) ok = false;
   compute_keys(pos);
   if (!ok) {
-    print_linef("Illegal EPD - %.200s", text);
+    char line[FEN_ECHO_LIMIT + 32];
+    std::snprintf(line, sizeof line, "Illegal EPD - %.*s", FEN_ECHO_LIMIT, text);
+    print_line(line);
     return -1;
   }
   return 0;
@@ -206,23 +226,7 @@ int set_from_fen_checked(Position* pos, const char* text) {
   Move last = td->last_move;
   int r = set_from_fen(pos, text);
   const char* why = position_unsound_reason(pos);
-  if (!why) {
-    // An en-passant square no double step can explain would let a capture
-    // remove a piece that is not there; forget it.
-    int ep = pos->ep_square;
-    if (ep != NO_SQUARE) {
-      int us = pos->side, them = us ^ 1;
-      int victim = us == WHITE ? ep - 8 : ep + 8;
-      int origin = us == WHITE ? ep + 8 : ep - 8;
-      bool fits = square_rank(ep) == (us == WHITE ? 5 : 2) && pos->board[ep] == 0 &&
-                  pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
-      if (!fits) {
-        pos->ep_square = NO_SQUARE;
-        compute_keys(pos);
-      }
-    }
-    return r;
-  }
+  if (!why) return r;
   *pos = saved;
   td->states[0] = saved_states[0];
   td->states[1] = saved_states[1];

@@ -12,7 +12,8 @@ void generate_zobrist();  // once per process; later calls do nothing
 void position_clear(Position* pos);
 void put_piece(Position* pos, int colour, int type, int square);
 void compute_keys(Position* pos);
-// 0 on success, -1 when the castling rights do not fit the board.
+// 0 on success, -1 when the castling rights do not fit the board. An
+// en-passant square that no double step of the other side explains is dropped.
 int set_from_fen(Position* pos, const char* text);
 void write_fen(const Position* pos, char* buffer, int counters_flag);
 

@@ -67,8 +67,12 @@ void expect_consistent(const Position* pos) {
     EXPECT_EQ(all, pos->bb[c][0]);
     EXPECT_EQ(sig, pos->mat_sig[c]);
     EXPECT_EQ(np, pos->nonpawn_mat[c]);
-    if (pos->bb[c][KING]) {
-      EXPECT_EQ(pos->king_sq[c], lsb(pos->bb[c][KING]));
+    // The king square names a king of that colour, or no square when none is left.
+    if (pos->king_sq[c] != NO_SQUARE) {
+      EXPECT_EQ(pos->board[pos->king_sq[c]], make_piece(c, KING));
+    }
+    if (!pos->bb[c][KING]) {
+      EXPECT_EQ(pos->king_sq[c], NO_SQUARE);
     }
   }
 }
@@ -137,6 +141,10 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
   EXPECT_EQ(b.pos()->castle, 15);
+  // Rights kept from such a text never produce a castling without its rook.
+  gen_all_moves(b.pos());
+  for (MoveEntry* m = b.td->plies[1].list_begin; m->move != MOVE_END; m++)
+    EXPECT_FALSE(m->move == mv("e1", "g1") || m->move == mv("e1", "c1")) << std::hex << m->move;
   // A side letter other than w or b keeps the previous side.
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 b - -");
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 x - -");
@@ -149,6 +157,109 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   // A rank digit without a file letter points nowhere.
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w - 8");
   EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
+}
+
+TEST(Fen, FieldCornerCases) {
+  TestBlock b;
+  struct {
+    const char* text;
+    const char* written;  // read after a position with white to move
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3  b  Kq  e3", "4k3/8/8/8/8/8/8/4K3 b Kq -"},  // doubled spaces
+      {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
+      {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
+      {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement
+      {"4k3/8/8/8/8/8/8/4K3 ", "4k3/8/8/8/8/8/8/4K3 w - -"},
+      {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - -"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
+      // En-passant squares no double step explains are dropped.
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},     // wrong side to move
+      {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},         // no pawn passed
+      {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"}, // square occupied
+      {"3r3k/4P3/8/8/8/8/8/K7 w - d8", "3r3k/4P3/8/8/8/8/8/K7 w - -"},     // last rank
+      {"4k3/8/8/8/8/8/8/4K3 w - e", "4k3/8/8/8/8/8/8/4K3 w - -"},           // file only: e1
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - 3e6", "4k3/8/8/3Pp3/8/8/8/4K3 w - e6"},  // a letter restarts
+  };
+  for (auto& c : cases) {
+    set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w - -");
+    testing::internal::CaptureStdout();
+    set_from_fen(b.pos(), c.text);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fen_of(b.pos()), c.written) << c.text;
+    expect_consistent(b.pos());
+  }
+  // A refused text is echoed whole, not cut short.
+  std::string long_text = "4k3/8/8/8/8/8/8/4K3 w KQ - " + std::string(600, 'x');
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-1, set_from_fen(b.pos(), long_text.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal EPD - " + long_text + "\n");
+}
+
+// Texts no GUI would send: whatever set_from_fen makes of them, generation
+// and make/unmake must keep the board, bitboards, material and keys in step.
+TEST(Fen, HostileTextNeverCorruptsPlay) {
+  TestBlock b;
+  std::mt19937 rng(5);
+  const char* piece_letters = "PNBRQKpnbrqk";
+  const char* castles[] = {"-", "KQkq", "K", "Qk", "q", "KQ"};
+  Move moves[512];
+  for (int i = 0; i < 3000; i++) {
+    std::string text;
+    if (i % 3 == 2) {
+      // Raw bytes, slashes and digits: only must not crash or spill.
+      int len = int(rng() % 300);
+      for (int j = 0; j < len; j++) {
+        int r = int(rng() % 4);
+        text += r == 0 ? '/' : r == 1 ? char('0' + rng() % 10) : char(1 + rng() % 255);
+      }
+    } else {
+      // A well-formed placement with random pieces, kings often at home,
+      // and random castling and en-passant fields.
+      char cells[64] = {};
+      for (int s = 0; s < 64; s++)
+        if (rng() % 5 == 0) cells[s] = piece_letters[rng() % 12];
+      if (rng() % 2) cells[4] = 'K';
+      if (rng() % 2) cells[60] = 'k';
+      for (int r = 7; r >= 0; r--) {
+        int empty = 0;
+        for (int f = 0; f < 8; f++) {
+          char c = cells[r * 8 + f];
+          if (!c) {
+            empty++;
+            continue;
+          }
+          if (empty) text += char('0' + empty);
+          empty = 0;
+          text += c;
+        }
+        if (empty) text += char('0' + empty);
+        if (r) text += '/';
+      }
+      text += rng() % 2 ? " w " : " b ";
+      text += castles[rng() % 6];
+      int ep = int(rng() % 80);
+      text += ep >= 64 ? std::string(" -") : std::string(" ") + char('a' + ep % 8) + char('1' + ep / 8);
+    }
+    testing::internal::CaptureStdout();
+    set_from_fen(b.pos(), text.c_str());
+    testing::internal::GetCapturedStdout();
+    SCOPED_TRACE(text);
+    ASSERT_EQ(b.pos()->board[64], 0);
+    expect_consistent(b.pos());
+    Position before = *b.pos();
+    gen_all_moves(b.pos());
+    int n = 0;
+    for (MoveEntry* m = b.td->plies[1].list_begin; m->move != MOVE_END && n < 512; m++) moves[n++] = m->move;
+    for (int j = 0; j < n; j++) {
+      if (!is_legal(b.pos(), b.pos()->side, moves[j])) continue;
+      make_move(b.pos(), moves[j]);
+      expect_consistent(b.pos());
+      unmake_move(b.pos());
+      expect_same(before, *b.pos());
+      if (testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST(Fen, CheckedReadingRefusesUnsearchablePositions) {
@@ -351,6 +462,15 @@ TEST(MakeMove, EveryKindRestoresBitForBit) {
   make_move(b.pos(), mv("e2", "e4"));
   EXPECT_EQ(b.pos()->ep_square, 20);
   expect_consistent(b.pos());
+  // The fifty-move count stops at its largest value instead of wrapping.
+  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
+  b.pos()->fifty = 254;
+  make_move(b.pos(), mv("h1", "h2"));
+  make_move(b.pos(), mv("e8", "d8"));
+  EXPECT_EQ(b.pos()->fifty, 255);
+  unmake_move(b.pos());
+  unmake_move(b.pos());
+  EXPECT_EQ(b.pos()->fifty, 254);
   set_from_fen(b.pos(), "3r3k/4P3/8/8/8/8/8/K7 w - -");
   make_move(b.pos(), mv("e7", "e8", PROMO_KNIGHT));
   EXPECT_EQ(b.pos()->mat_sig[0], 16);

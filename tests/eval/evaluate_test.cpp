@@ -1,10 +1,14 @@
 // The evaluation frame: start position, caches, contempt, scale factor, colour symmetry.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/hce_terms.h"
+#include "eval_positions.h"
 #include "hce_test_support.h"
 
 namespace {
@@ -75,6 +79,35 @@ TEST(Evaluate, CachesAreUsedAboveThePlyOfTheRoot) {
   evaluate_hce(b.td, 0, 2, 0, 0);
   EXPECT_EQ(b.td->pawn_hits, pawn_hits + 1);
   EXPECT_EQ(b.td->pawn_probes, 3u);  // the eval cache hit never reached the pawn table
+}
+
+TEST(Evaluate, ChangedParametersEmptyTheCaches) {
+  HceBlock b;
+  ThreadData* saved = game_td;
+  game_td = b.td;
+  b.set(START_FEN);
+  EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
+  {
+    TempDir dir;
+    FILE* f = std::fopen("params.txt", "w");
+    ASSERT_TRUE(f);
+    std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay
+    std::fclose(f);
+    init_eval_params();
+    EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
+    EXPECT_EQ(b.td->eval_cache_hits, 1u);
+    f = std::fopen("params.txt", "w");
+    std::fputs("mtl_pawn, 100, 100\n", f);
+    for (int i = 1; i < 133; i++) std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg),
+                                               int(param_table[i].eg));
+    std::fputs("stm_bonus, 30, 17\n", f);
+    std::fclose(f);
+    init_eval_params();
+  }
+  EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
+  EXPECT_EQ(b.td->eval_cache_hits, 1u);
+  init_eval_for_tests();
+  game_td = saved;
 }
 
 TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
@@ -175,6 +208,30 @@ int legal_list(Position* pos, Move* out) {
   return n;
 }
 
+TEST(Evaluate, PositionsTheSearchNeverSeesStillEvaluate) {
+  // Only the console's editor lets such boards through; they must not break
+  // the evaluation, and mirrored they must still agree.
+  const char* fens[] = {
+      "P6k/8/8/8/8/8/8/K6p w - -",                                       // pawns on the last ranks
+      "p6k/8/8/8/8/8/8/K6P w - -",                                       // pawns on their own back ranks
+      "rnbqkbnr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RNBQKBNR w - -",  // sixteen pawns a side
+      "NNNNkNNN/NNNNNNNN/8/8/8/8/nnnnnnnn/nnnnKnnn w - -",                // fifteen knights: counts overflow
+      "4k3/p7/8/8/8/8/8/RRRRKRRR b - -",
+  };
+  HceBlock b, m;
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    b.set(fen);
+    mirror(b.pos(), m.pos());
+    EXPECT_EQ(evaluate_hce(b.td, b.pos()->side, 1, 0, 0), evaluate_hce(m.td, m.pos()->side, 1, 0, 0));
+    testing::internal::CaptureStdout();
+    evaluate_hce(b.td, b.pos()->side, 1, 0, 2);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("eval= "), std::string::npos);
+  }
+  b.set("QQQQQQQQ/QQQQQQQk/8/8/8/8/qqqqqqqq/K7 w - -");  // ScorePair halves overflow
+  evaluate_hce(b.td, 0, 1, 0, 0);
+}
+
 TEST(Evaluate, ColourMirrorGivesTheSameScore) {
   const char* starts[] = {
       START_FEN,
@@ -197,8 +254,10 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
   };
   int checked = 0, specials = 0, scaled = 0;
   Move moves[256];
+  std::vector<const char*> fens(std::begin(starts), std::end(starts));
+  fens.insert(fens.end(), std::begin(EVAL_TEST_FENS), std::end(EVAL_TEST_FENS));
   for (int seed = 0; seed < 3; seed++) {
-    for (const char* fen : starts) {
+    for (const char* fen : fens) {
       b.set(fen);
       for (int ply = 0; ply < 60; ply++) {
         const Position* p = b.pos();
@@ -223,7 +282,7 @@ TEST(Evaluate, ColourMirrorGivesTheSameScore) {
       }
     }
   }
-  EXPECT_GT(checked, 300);
+  EXPECT_GT(checked, 1000);
   EXPECT_GT(specials, 10);  // the endgame starts reach the formula answers
   EXPECT_GT(scaled, 30);    // and the drawish scale factors
 }

@@ -202,9 +202,10 @@ TEST_F(Params, HostileLinesNeverReachPastTheTable) {
   EXPECT_EQ(param_table[0].eg, -32768);
   EXPECT_EQ(sp_mg(param_table[0].packed), 32767);
   EXPECT_EQ(sp_eg(param_table[0].packed), -32768);
-  // The 5000-character line is one line: its tail is not read as more lines.
+  // The long name (cut to 31) lands on mtl_knight with a message; the tail of the
+  // over-long comma line, which names mtl_knight again, is dropped, not read as a line.
   EXPECT_EQ(std::string(param_table[1].name), "mtl_knight");
-  EXPECT_EQ(param_table[1].mg, 5);  // the long name (cut to 31) lands on mtl_knight with a message
+  EXPECT_EQ(param_table[1].mg, 5);
   EXPECT_NE(out.find("error nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn  mtl_knight"), std::string::npos);
 }
 
