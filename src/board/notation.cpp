@@ -79,6 +79,7 @@ Bitboard rival_pieces(const Position* pos, int from, int to, int type) {
     default: return 0;
   }
   Bitboard rivals = reach & pos->bb[us][type] & ~bit(from);
+  if (pos->king_sq[us] >= 64) return rivals;  // no king to expose: every rival counts
   Bitboard legal = 0;
   while (rivals) {
     int sq = pop_lsb(rivals);

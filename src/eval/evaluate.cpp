@@ -1,5 +1,6 @@
 // Frame of the hand-crafted evaluation: caches, shared sets, term order, final combination.
 #include "eval/evaluate.h"
+#include "eval/endgame.h"
 #include "eval/hce_terms.h"
 #include "search/records.h"
 #include "shell/settings.h"
@@ -99,7 +100,10 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
   // A position without both kings cannot be scored; never let it index the tables.
   if (pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64) return 0;
 
-  // seam: special endgames (special_endgame from eval/endgame.h) answer here before any cache.
+  {
+    int special;
+    if (special_endgame(pos, side, &special)) return special;
+  }
 
   // The cache belongs to the thread that owns the Position.
   ThreadData* owner = pos->thread ? pos->thread : td;

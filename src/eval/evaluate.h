@@ -8,8 +8,8 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report);
 
 // Console "sp": the detailed evaluation of the position, parameters included.
 void show_params_command(ThreadData* td);
-// Console "ev": the last move and the evaluation. `nn_eval` is the network
-// evaluator while the network is in use (nn_mode), else null for the short
-// hand-crafted report.
+// The evaluation part of console "ev": `nn_eval` is the network evaluator
+// while the network is in use (nn_mode), else null for the short
+// hand-crafted report. Written straight to standard output.
 using NnEvalFn = int (*)(ThreadData* td);
-void show_eval_command(ThreadData* td, NnEvalFn nn_eval);
+void print_eval_summary(ThreadData* td, NnEvalFn nn_eval);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "board/see.h"
 #include "eval/pst_defaults.h"
+#include "search/records.h"
 #include "shell/output.h"
 
 EvalParam param_table[PARAM_TABLE_SIZE];
@@ -255,7 +256,22 @@ static void register_all() {
   for (int t = 0; t < PST_TABLES; t++) register_pst(h.pst[t], PST_NAMES[t]);
 }
 
+// Cached scores were computed with the old values: once the table really
+// changes, every thread's caches must forget them.
+static void forget_cached_scores() {
+  auto clear = [](ThreadData* td) {
+    if (!td) return;
+    std::memset(td->eval.eval_cache, 0, sizeof td->eval.eval_cache);
+    std::memset(td->eval.pawn_table, 0, sizeof td->eval.pawn_table);
+  };
+  clear(game_td);
+  for (ThreadData* td : thread_blocks)
+    if (td != game_td) clear(td);
+}
+
 void init_eval_params() {
+  static EvalParam previous[PARAM_TABLE_SIZE];
+  static bool built = false;
   param_count = 0;
   register_all();
   for (const ParamDefault& d : PARAM_DEFAULTS) set_next_param(d.name, d.mg, d.eg);
@@ -263,4 +279,7 @@ void init_eval_params() {
     for (int s = 0; s < 64; s++) set_next_param(PST_NAMES[t], pst_defaults[t][s][0], pst_defaults[t][s][1]);
   load_params_file();
   set_see_piece_values();
+  if (built && std::memcmp(previous, param_table, sizeof previous) != 0) forget_cached_scores();
+  std::memcpy(previous, param_table, sizeof previous);
+  built = true;
 }

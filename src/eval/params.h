@@ -23,7 +23,7 @@ extern const char* const PST_NAMES[PST_TABLES];
 
 // Unsigned arithmetic keeps the packing defined for every 16-bit pair.
 inline int16_t sp_mg(ScorePair v) { return int16_t(uint16_t(uint32_t(v))); }
-inline int16_t sp_eg(ScorePair v) { return int16_t((v + 0x8000) >> 16); }
+inline int16_t sp_eg(ScorePair v) { return int16_t(uint16_t((uint32_t(v) + 0x8000u) >> 16)); }
 inline ScorePair make_sp(int mg, int eg) { return ScorePair(uint32_t(mg) + uint32_t(eg) * 65536u); }
 
 // Where every term finds its entry; the table positions never change, so

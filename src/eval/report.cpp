@@ -79,19 +79,11 @@ void print_eval_report(const EvalInfo* ei, float factor) {
 
 void show_params_command(ThreadData* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }
 
-void show_eval_command(ThreadData* td, NnEvalFn nn_eval) {
-  if (td->hist_len > 0 && td->hist_len <= HIST_SIZE) {
-    Move m = td->states[td->hist_len - 1].move;
-    int from = move_from(m), to = move_to(m);
-    std::printf("last move was ");
-    std::printf(td->pos.side == BLACK ? "%d. %c%c%c%c\n" : "%d... %c%c%c%c\n", (td->hist_len + 1) / 2,
-                'a' + square_file(from), '1' + square_rank(from), 'a' + square_file(to), '1' + square_rank(to));
-  }
+void print_eval_summary(ThreadData* td, NnEvalFn nn_eval) {
   if (nn_eval) {
     std::printf("NN eval= %d\n\n", nn_eval(td));
-  } else {
     std::fflush(stdout);
+  } else {
     evaluate_hce(td, td->pos.side, 1, 0, 1);
   }
-  std::fflush(stdout);
 }

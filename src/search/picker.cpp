@@ -187,9 +187,13 @@ MoveEntry* gen_quiet_checks(const Position* pos, MoveEntry* list) {
     Bitboard pieces = own[type];
     while (pieces) {
       int from = pop_lsb(pieces);
-      Bitboard to = 0;
-      if (type != ROOK) to |= bishop_attacks(from, occ) & diag_targets;
-      if (type != BISHOP) to |= rook_attacks(from, occ) & straight_targets;
+      Bitboard to;
+      if (type == BISHOP)
+        to = bishop_attacks(from, occ) & diag_targets;
+      else if (type == ROOK)
+        to = rook_attacks(from, occ) & straight_targets;
+      else  // a queen checks from either kind of line, however it got there
+        to = (bishop_attacks(from, occ) | rook_attacks(from, occ)) & (diag_targets | straight_targets);
       while (to) emit(list++, make_move_word(from, pop_lsb(to)), pos->board[from], 0);
     }
   }

@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
@@ -58,6 +59,14 @@ inline TTSlot* bucket_of(uint64_t key) { return tt_base + tt_bucket_start(key); 
 
 inline uint8_t current_age() { return uint8_t(search_control.tt_age); }
 
+// A table larger than the machine's memory is refused outright: with
+// overcommit the allocation could succeed and the first clear be killed.
+uint64_t physical_memory_bytes() {
+  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return UINT64_MAX;
+  return uint64_t(pages) * uint64_t(page);
+}
+
 struct ClearJob {
   uint64_t begin;
   uint64_t end;
@@ -102,7 +111,7 @@ int tt_alloc() {
   uint64_t entries = uint64_t(mb) * 65536;
   // A multiple of 64 bytes, as aligned allocation requires.
   size_t bytes = size_t((entries + SPARE_ENTRIES) * sizeof(TTSlot));
-  void* block = std::aligned_alloc(64, bytes);
+  void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(64, bytes) : nullptr;
   if (!block) {
     // The table in place stays; so does the size it was made for.
     if (tt_base) search_control.hash_mb = int32_t(tt_entries / 65536);
@@ -115,9 +124,8 @@ int tt_alloc() {
   tt_end = tt_base + entries;
   tt_mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
   print_linef("info string allocated %d Mbytes for hash table", mb);
-  if (search_control.use_hash) {
-    tt_clear();
-  }
+  // Cleared even while the table is off, so it never holds stale bytes.
+  tt_clear();
   return 1;
 }
 

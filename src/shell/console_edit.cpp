@@ -79,8 +79,7 @@ void console_edit(const ConsoleWords&) {
   compute_keys(pos);
   drop_unfit_castling(pos);
   game_td->hist_len = 0;
-  game_td->states[0].move = MOVE_NONE;
-  game_td->states[1].move = MOVE_NONE;
+  std::memset(&game_td->states[0], 0, 2 * sizeof(StateEntry));
   console_show_board();
   if (const char* reason = position_unsound_reason(pos)) print_linef("warning: %s", reason);
 }

@@ -4,11 +4,15 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/display.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
 #include "search/records.h"
 #include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
-#include "shell/move_match.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
@@ -24,13 +28,15 @@ void print_last_move_and_eval() {
     std::printf(td->pos.side == BLACK ? "last move was %d. %s%s\n" : "last move was %d... %s%s\n",
                 (td->hist_len + 1) / 2, from, to);
   }
-  // seam: the evaluation: "NN eval= %d\n\n" with a network, else the short report.
   std::fflush(stdout);
+  // seam: pass the network's evaluator here while nn_mode is on.
+  print_eval_summary(td, nullptr);
 }
 
 void console_show_board() {
-  if (shell_state.show_eval) print_last_move_and_eval();
-  // seam: print_board(&game_td->pos);
+  // An edited board may be unsound; only a sound one can be evaluated.
+  if (shell_state.show_eval && !position_unsound_reason(&game_td->pos)) print_last_move_and_eval();
+  print_board(&game_td->pos);
 }
 
 bool console_position_playable() {
@@ -86,7 +92,7 @@ void console_redo(const ConsoleWords&) {
 }
 
 void console_jump(const ConsoleWords& w) {
-  int64_t n = read_int(w.word[1]);
+  int64_t n = clamp_int(read_int(w.word[1]), 0, HIST_SIZE);
   ThreadData* td = game_td;
   while (td->hist_len > 0) game_unmake_move(&td->pos);
   while (td->hist_len < 2 * n - 2) {
@@ -99,9 +105,8 @@ void console_jump(const ConsoleWords& w) {
 // Plays the typed move text; quiet when it is not a move.
 static void play_typed_move(const char* text) {
   if (!text[0] || !console_position_playable()) return;
-  // seam: parse_move (standard algebraic and coordinate notation) replaces the coordinate reader.
-  Move m = match_coordinate_move(&game_td->pos, text);
-  if (!m) return;
+  Move m;
+  if (!parse_move(text, &m)) return;
   print_linef("%d. move %s", game_td->hist_len / 2 + 1, text);
   if (!game_make_move(&game_td->pos, m)) {
     print_line("game too long, move not played");
@@ -116,13 +121,11 @@ void console_move(const ConsoleWords& w) { play_typed_move(w.word[1]); }
 void console_play_word(const ConsoleWords& w) { play_typed_move(w.word[0]); }
 
 void console_perft(const ConsoleWords& w) {
-  int n = int(clamp_int(read_int(w.word[1]), 0, 20));
-  if (!console_position_playable()) return;
-  (void)n;
-  // seam: perft_command(n);
+  // perft refuses an unplayable position itself.
+  perft_command(int(clamp_int(read_int(w.word[1]), 0, 20)));
 }
 
 void console_swap(const ConsoleWords&) {
   if (!console_position_playable()) return;
-  // seam: swap_command(&game_td->pos);
+  swap_command(&game_td->pos);
 }

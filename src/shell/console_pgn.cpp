@@ -6,7 +6,7 @@
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/console.h"
-#include "shell/move_match.h"
+#include "board/notation.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
 
@@ -49,9 +49,8 @@ static bool play_movetext(char* text) {
   for (char* word = std::strtok(text, " \t"); word; word = std::strtok(nullptr, " \t")) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
     if (!*word) continue;
-    // seam: parse_move reads standard algebraic notation as well.
-    Move m = match_coordinate_move(&game_td->pos, word);
-    if (!m || !game_make_move(&game_td->pos, m)) {
+    Move m;
+    if (!parse_move(word, &m) || !game_make_move(&game_td->pos, m)) {
       print_linef("can't parse move '%s'", word);
       return false;
     }
@@ -122,11 +121,9 @@ void console_save(const ConsoleWords&) {
   std::fputs("[Event \"Unknown\"]\n", f);
   for (int i = 0; i < count; ++i) {
     Move m = td->states[td->hist_len].move;
-    // seam: move_to_san gives the standard algebraic text written here.
-    char from[3], to[3];
-    square_name(move_from(m), from);
-    square_name(move_to(m), to);
-    std::fprintf(f, "%s%s ", from, to);
+    char coord[MOVE_TEXT_SIZE], san[MOVE_TEXT_SIZE], san_file[MOVE_TEXT_SIZE], san_rank[MOVE_TEXT_SIZE];
+    move_to_san(&td->pos, m, coord, san, san_file, san_rank);
+    std::fprintf(f, "%s ", san);
     game_make_move(&td->pos, m);
     if (i % 11 == 10) std::fputc('\n', f);
   }

@@ -1,8 +1,9 @@
 #include "shell/options.h"
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <cctype>
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/log.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
@@ -10,6 +11,12 @@
 #include "shell/shell_state.h"
 
 bool network_loaded = false;
+
+static bool same_name(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
 
 static bool searching() { return search_control.state.load() != STATE_IDLE; }
 static bool yes(const char* value) { return std::strstr(value, "true") != nullptr; }
@@ -25,12 +32,14 @@ static void set_hash(const char* name, const char* value) {
   int v = set_number(name, value, 0, 32768);
   settings.hash_mb = v;
   if (v == search_control.hash_mb) return;
-  int old = search_control.hash_mb;
-  (void)old;
   search_control.hash_mb = v;
-  // seam: table allocation. A size the machine cannot give keeps the old table:
-  // if (!tt_alloc()) { search_control.hash_mb = old; settings.hash_mb = old;
-  //   print_linef("info string cannot allocate %d MB of hash, keeping %d MB", v, old); }
+  // A size the machine cannot give must not end the game: keep what we have.
+  if (!tt_alloc()) {
+    int kept = int(tt_entries / 65536);
+    search_control.hash_mb = kept;
+    settings.hash_mb = kept;
+    print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", v, kept);
+  }
 }
 
 static void set_threads(const char* name, const char* value) {
@@ -61,12 +70,12 @@ static void set_use_nn(const char* name, const char* value) {
 }
 
 static void clear_hash() {
-  // seam: if (search_control.use_hash && table allocated) tt_clear();
+  tt_clear();  // does nothing when the table is off or missing
   print_line("info string Hash table cleared");
 }
 
 void apply_option(const char* name, const char* value) {
-  auto is = [name](const char* option) { return strcasecmp(name, option) == 0; };
+  auto is = [name](const char* option) { return same_name(name, option); };
   if (is("ConfigFilePath")) {
     if (searching()) return;
     copy_field(settings.config_file, sizeof settings.config_file, value);

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/attacks.h"
+#include "board/display.h"
 #include "board/position.h"
 #include "eval/endgame.h"
+#include "eval/params.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/options.h"
@@ -15,6 +18,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/trace.h"
 #include "shell/uci.h"
 
 static void set_defaults() {
@@ -41,10 +45,11 @@ static bool tool_needs_tuning_build() {
 }
 
 static void shutdown() {
-  // seam: tt_free(); (the table's size becomes 0)
+  tt_free();
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
+  close_trace();
   close_log();
 }
 
@@ -87,8 +92,7 @@ int engine_main(int argc, char** argv) {
   search_control.threads = uint8_t(settings.threads);
   size_table_for_limits();
   search_control.hash_mb = settings.hash_mb;
-  // seam: if (!tt_alloc()) return 1;  (it draws the Zobrist keys; until then:)
-  generate_zobrist();
+  if (!tt_alloc()) return 1;  // also draws the Zobrist keys
 
   if (settings.log && !log_file) open_log();
   // The timer resolution needs no request here: sleeps are already fine-grained.
@@ -96,7 +100,7 @@ int engine_main(int argc, char** argv) {
   default_settings = settings;
   if (settings.config_file[0]) load_config_file();
 
-  // seam: init_eval_params(); (until then set_see_piece_values();)
+  init_eval_params();
   settings.params_reload = 0;
 
   print_linef("Hello from %s\n", ENGINE_NAME);
@@ -121,7 +125,7 @@ int engine_main(int argc, char** argv) {
   // seam: calibrate_speed();
   // seam: initialise the tablebases with settings.syzygy_path.
   set_from_fen(&game_td->pos, START_FEN);
-  // seam: in console mode, print_board(&game_td->pos);
+  if (shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
 
   shell_state.quit = 0;
   settings.vary_eval = 1;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "search/records.h"
 #include "shell/shell_state.h"
 
@@ -11,17 +12,6 @@ static int last_ply = 0;
 static int last_iteration = -1;
 // Threads trace one move at a time so their lines do not tear.
 static std::mutex trace_lock;
-
-static void coordinate_move(Move move, char* out) {
-  if (move == MOVE_NONE) {
-    std::snprintf(out, 8, "null");
-    return;
-  }
-  int from = move_from(move), to = move_to(move);
-  int n = std::snprintf(out, 8, "%c%c%c%c", 'a' + square_file(from), '1' + square_rank(from), 'a' + square_file(to),
-                        '1' + square_rank(to));
-  if (is_promotion(move)) out[n++] = " pnbrqk"[promotion_type(move)], out[n] = 0;
-}
 
 void trace_move(const Position* pos, Move move) {
   // Only search threads are traced, not moves played on the game itself.
@@ -37,8 +27,8 @@ void trace_move(const Position* pos, Move move) {
   int depth = td->plies[ply].depth;
   int iteration = td->iter_depth;
   if (iteration > last_iteration) std::fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", iteration);
-  char text[8];
-  coordinate_move(move, text);
+  char text[MOVE_TEXT_SIZE] = "null";
+  if (move != MOVE_NONE) move_to_text_raw(move, text);
   if (ply <= last_ply) {
     std::fputc('\n', trace_file);
     for (int i = 1; i < ply; ++i) std::fputs("         ", trace_file);
@@ -46,6 +36,14 @@ void trace_move(const Position* pos, Move move) {
   std::fprintf(trace_file, "(%2d)%s ", depth, text);
   last_ply = ply;
   last_iteration = iteration;
+}
+
+void close_trace() {
+  std::lock_guard<std::mutex> guard(trace_lock);
+  if (trace_file) std::fclose(trace_file);
+  trace_file = nullptr;
+  last_ply = 0;
+  last_iteration = -1;
 }
 
 void set_trace_level(int level) {

@@ -6,3 +6,5 @@
 void trace_move(const Position* pos, Move move);
 // Sets the deepest traced ply (0 = off) and installs or removes the hook.
 void set_trace_level(int level);
+// Closes the file at shutdown so the outline reaches the disk; a later trace starts afresh.
+void close_trace();

@@ -3,6 +3,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
@@ -72,6 +73,6 @@ void uci_ucinewgame() {
   sc.clock[0] = sc.clock[1] = 60;
   game_td->hist_len = 0;
   game_td->states[0].move = MOVE_NONE;
-  // seam: if (sc.use_hash && table allocated) tt_clear();
+  tt_clear();
   sc.tt_age = 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#include "board/movegen.h"
 #include "board/display.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -205,6 +207,30 @@ TEST_F(Notation, Checks) {
   setup("4k3/8/8/8/4B3/8/8/4RK2 w - -");
   EXPECT_EQ("Bd5+", texts(mv("e4", "d5")).san);
   EXPECT_EQ("Ra1", texts(mv("e1", "a1")).san);
+}
+
+// Every legal move reads back from its SAN and its coordinate text.
+TEST_F(Notation, RoundTripAllLegalMoves) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+      "8/8/k7/8/4Q2Q/K7/8/7Q w - -",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq -",
+  };
+  for (const char* fen : fens) {
+    setup(fen);
+    gen_all_moves(&game_td->pos);
+    std::vector<Move> moves;
+    for (MoveEntry* e = game_td->plies[game_td->ply].list_begin; e->move != MOVE_END; ++e)
+      if (is_legal(&game_td->pos, game_td->pos.side, e->move)) moves.push_back(e->move);
+    ASSERT_FALSE(moves.empty());
+    for (Move m : moves) {
+      Texts t = texts(m);
+      EXPECT_EQ(m, parsed(t.san)) << fen << " " << t.san;
+      EXPECT_EQ(m, parsed(t.coord)) << fen << " " << t.coord;
+    }
+  }
 }
 
 TEST_F(Notation, HostileInput) {

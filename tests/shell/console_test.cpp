@@ -1,6 +1,7 @@
 // Console commands driven in-process on the game record.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,7 +105,9 @@ class ConsoleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     start_console();
-    old_dir_ = get_current_dir_name();
+    char* cwd = get_current_dir_name();
+    old_dir_ = cwd ? cwd : "/";
+    free(cwd);
     dir_ = make_temp_dir();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
@@ -128,6 +131,18 @@ TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   EXPECT_EQ(game_td->hist_len, 2);  // the moves before the unreadable one stay
   console("load missing.pgn");
   EXPECT_EQ(game_td->hist_len, 2);
+}
+
+TEST_F(ConsoleFiles, LoadReadsStandardAlgebraicMoves) {
+  std::ofstream("san.pgn") << "[Event \"x\"]\n1.e4 e5 2.Nf3 {good} Nc6 1-0\n";
+  console("load san.pgn");
+  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(game_fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+  console("save");
+  std::ifstream in("tmp.pgn");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "[Event \"Unknown\"]\ne4 e5 Nf3 Nc6 \n\n");
 }
 
 TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {

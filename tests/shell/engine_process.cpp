@@ -5,11 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 EngineRun run_engine(const std::vector<std::string>& args, const std::string& input, const std::string& work_dir,
-                     int timeout_ms) {
+                     int timeout_ms, long address_space_mb) {
   EngineRun run;
   int to_child[2], from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) return run;
@@ -23,6 +24,10 @@ EngineRun run_engine(const std::vector<std::string>& args, const std::string& in
     close(from_child[0]);
     close(from_child[1]);
     if (chdir(work_dir.c_str()) != 0) _exit(127);
+    if (address_space_mb > 0) {
+      rlimit limit{rlim_t(address_space_mb) << 20, rlim_t(address_space_mb) << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char*> argv;
     std::string bin = RILK_BINARY;
     argv.push_back(bin.data());

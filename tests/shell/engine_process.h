@@ -13,7 +13,7 @@ struct EngineRun {
 // its standard input (the GUI going away), and collects everything it prints
 // until it exits or `timeout_ms` passes.
 EngineRun run_engine(const std::vector<std::string>& args, const std::string& input, const std::string& work_dir,
-                     int timeout_ms = 10000);
+                     int timeout_ms = 10000, long address_space_mb = 0);
 
 // A fresh, empty directory under the system's temporary folder.
 std::string make_temp_dir();

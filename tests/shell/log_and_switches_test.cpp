@@ -120,7 +120,8 @@ TEST(Switches, ProcessLevelOutcomes) {
       {{"-mktraindata"}, 1, ""},
       {{"-tune", "f", "1.5", "3"}, 1, "Need to compile with 'make ttune'\n\n"},
       {{"-use_hce", "-train_nn"}, 1, "Need to compile with 'make ttune'\n\n"},
-      {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\nHello from Rilk 5.00\n\nusing hand-crafted evaluation\n"},
+      {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\n"},
+      {{"-use_hce", "-bench2"}, 0, "Hello from Rilk 5.00\n\nusing hand-crafted evaluation\n"},
       {{"-use_hce", "-mkconfig"}, 0, "Hello from Rilk 5.00\n"},
       {{}, 1, "Hello from Rilk 5.00\n\nerror loading NN\n"},  // default: a network is wanted
   };

@@ -68,14 +68,15 @@ TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
   EngineRun run = run_hce("isready\r\nisready@isready\n\n   \nfoo bar\nisready\nquit\n");
   ASSERT_EQ(run.exit_code, 0);
   Lines lines = split_lines(run.output);
-  EXPECT_EQ(count_of(lines, "readyok"), 4) << run.output;
-  // Nothing but the start-up lines and the replies.
-  EXPECT_EQ(lines.size(), 3u + 4u) << run.output;
+  // After start-up, nothing but the replies.
+  auto ready = std::find(lines.begin(), lines.end(), "using hand-crafted evaluation");
+  ASSERT_NE(ready, lines.end()) << run.output;
+  EXPECT_EQ(Lines(ready + 1, lines.end()), Lines(4, "readyok")) << run.output;
 }
 
 TEST(UciSession, SetoptionReportsClampedValues) {
   EngineRun run = run_hce(
-      "setoption name Hash value 99999\n"
+      "setoption name Hash value -5\n"
       "setoption name Threads value 0\n"
       "setoption name MultiPV value 0\n"
       "setoption name contempt value -900\n"
@@ -87,7 +88,7 @@ TEST(UciSession, SetoptionReportsClampedValues) {
       "quit\n");
   ASSERT_EQ(run.exit_code, 0);
   Lines lines = split_lines(run.output);
-  for (const char* line : {"info string Hash set to 32768", "info string Threads set to 1",
+  for (const char* line : {"info string Hash set to 0", "info string Threads set to 1",
                            "info string MultiPV set to 1", "info string contempt set to -150",
                            "info string Ponder set to 0", "info string UCI_Elo set to 3300",
                            "info string Hash table cleared", "info string NN_path set to 'x.bin'"})
@@ -147,6 +148,96 @@ TEST(UciSession, ConsoleModeIgnoresUciUntilUciArrives) {
   Lines lines = split_lines(run.output);
   EXPECT_EQ(count_of(lines, "readyok"), 1) << run.output;
   EXPECT_TRUE(has(lines, "uciok"));
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;  // sanitizers reserve more address space than the limit allows
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+TEST(UciSession, HashTheMachineCannotGiveKeepsTheOldTable) {
+  if (SANITIZED) GTEST_SKIP() << "needs a plain build";
+  EngineRun run = run_engine({"-use_hce", "-hash", "16"}, "setoption name Hash value 4096\nisready\nquit\n",
+                             make_temp_dir(), 10000, 1024);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "info string cannot allocate 4096 MB for the hash table, keeping 16 MB")) << run.output;
+  EXPECT_TRUE(has(lines, "readyok"));
+}
+
+TEST(UciSession, StartupWithATableThatCannotBeAllocatedFails) {
+  if (SANITIZED) GTEST_SKIP() << "needs a plain build";
+  EngineRun run = run_engine({"-use_hce", "-hash", "4096"}, "quit\n", make_temp_dir(), 10000, 1024);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleSession, TypedMovesArePlayedAndAnnounced) {
+  EngineRun run = run_engine({"-use_hce", "-c"}, "e4\nmove e7e5\nNf3\nundo\n]\nquit\n", make_temp_dir());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  Lines lines = split_lines(run.output);
+  for (const char* line : {"1. move e4", "1. move e7e5", "2. move Nf3", "2. move g1f3"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
+}
+
+}  // namespace
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(UciSession, ClosedOutputEndsTheProcessQuietly) {
+  int in_pipe[2], out_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  ASSERT_EQ(pipe(out_pipe), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    execl(RILK_BINARY, RILK_BINARY, "-use_hce", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(out_pipe[0]);  // the GUI stops reading before the engine has said anything
+  std::signal(SIGPIPE, SIG_IGN);
+  const char script[] = "uci\nisready\n";
+  ssize_t written = write(in_pipe[1], script, sizeof script - 1);
+  (void)written;
+  int status = 0;
+  waitpid(pid, &status, 0);  // stdin stays open: the engine must leave on its own
+  close(in_pipe[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UciSession, ConfigFileValuesAreTheReportedDefaults) {
+  std::string dir = make_temp_dir();
+  std::ofstream(dir + "/my.cfg") << "Threads = 3\nOwnBook = true\nSyzygyPath = /tb\n# Hash = 1\n";
+  EngineRun run = run_engine({"-use_hce", "-cfg", "my.cfg"}, "uci\nquit\n", dir);
+  ASSERT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  for (const char* line : {"info string loading parameters from my.cfg", "info string Threads set to 3",
+                           "option name Threads type spin default 3 min 1 max 160",
+                           "option name OwnBook type check default true", "option name SyzygyPath type string default /tb",
+                           "option name Hash type spin default 64 min 0 max 32768"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+// Console commands of the evaluation: "ev" and "sp".
+#include "eval/evaluate.h"
+#include "search/records.h"
+#include "shell/console.h"
+
+void console_ev(const ConsoleWords&) { print_last_move_and_eval(); }
+
+void console_sp(const ConsoleWords&) { show_params_command(game_td); }

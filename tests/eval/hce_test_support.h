@@ -1,0 +1,80 @@
+// Helpers for the hand-crafted evaluation tests: a private working directory
+// (so no params.txt is read or left behind), positions and term isolation.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "../test_support.h"
+#include "eval/eval_storage.h"
+#include "eval/evaluate.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "shell/settings.h"
+
+// Runs the test inside a fresh temporary directory and returns afterwards.
+struct TempDir {
+  std::string path, old;
+  TempDir() {
+    char cwd[PATH_MAX];
+    old = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    char tmpl[] = "/tmp/rilk_eval_XXXXXX";
+    path = mkdtemp(tmpl) ? tmpl : "/tmp";
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~TempDir() {
+    if (chdir(old.c_str()) != 0) std::abort();
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+inline void init_eval_for_tests() {
+  static bool done = false;
+  init_for_tests();
+  if (!done) {
+    build_kpk_table();
+    done = true;
+  }
+  TempDir dir;
+  init_eval_params();
+  settings.contempt = 0;
+}
+
+struct HceBlock : TestBlock {
+  HceBlock() { init_eval_for_tests(); }
+  void set(const char* fen) { ASSERT_EQ(set_from_fen(pos(), fen), 0) << fen; }
+  // Full evaluation without caches, from the side to move's view.
+  int eval() { return evaluate_hce(td, pos()->side, 1, 0, 0); }
+  int eval(const char* fen) {
+    set(fen);
+    return eval();
+  }
+  // Evaluates with the report on (output swallowed) so the section rows fill.
+  void eval_rows(const char* fen) {
+    set(fen);
+    testing::internal::CaptureStdout();
+    evaluate_hce(td, pos()->side, 1, 0, 1);
+    testing::internal::GetCapturedStdout();
+  }
+  // What one parameter contributes to a section for a colour: the row with the
+  // entry at (mg, 0) minus the row with it at zero. Returns the middlegame half.
+  int term(const char* fen, EvalParam* p, int row, int colour, int mg = 1000) {
+    EvalParam saved = *p;
+    set_param(p, mg);
+    eval_rows(fen);
+    ScorePair with = td->eval.info.rows[row][colour];
+    set_param(p, 0);
+    eval_rows(fen);
+    ScorePair without = td->eval.info.rows[row][colour];
+    *p = saved;
+    return sp_mg(ScorePair(uint32_t(with) - uint32_t(without)));
+  }
+  static void set_param(EvalParam* p, int mg) {
+    p->mg = float(mg);
+    p->eg = 0;
+    p->packed = make_sp(mg, 0);
+  }
+};
