@@ -11,39 +11,52 @@ constexpr Bitboard RANK_7 = RANK_1 << 48;
 constexpr Bitboard RANKS_2_TO_7 = 0x00FFFFFFFFFFFF00ull;
 constexpr Bitboard RANKS_3_TO_6 = 0x0000FFFFFFFF0000ull;
 
-inline MoveEntry* add(MoveEntry* list, const Position* pos, int from, int to) {
+// The piece code is known from the bitboard walked; quiet targets are empty
+// squares, so only captures read the victim from the board.
+template <bool CAPTURES>
+inline MoveEntry* add(MoveEntry* list, const Position* pos, int piece, int from, int to) {
   list->move = make_move_word(from, to);
-  list->piece = pos->board[from];
-  list->captured = pos->board[to];
+  list->piece = uint8_t(piece);
+  list->captured = CAPTURES ? pos->board[to] : 0;
   return list + 1;
 }
 
 // Emits one move per target bit, the origin being target - delta.
-inline MoveEntry* add_shifted(MoveEntry* list, const Position* pos, Bitboard targets, int delta) {
+template <bool CAPTURES>
+inline MoveEntry* add_shifted(MoveEntry* list, const Position* pos, int piece, Bitboard targets, int delta) {
   while (targets) {
     int to = pop_lsb(targets);
-    list = add(list, pos, to - delta, to);
+    list = add<CAPTURES>(list, pos, piece, to - delta, to);
   }
   return list;
 }
 
-inline Bitboard piece_attacks(int type, int s, Bitboard occ) {
-  switch (type) {
-    case KNIGHT: return knight_attacks[s];
-    case BISHOP: return bishop_attacks(s, occ);
-    case ROOK: return rook_attacks(s, occ);
-    default: return bishop_attacks(s, occ) | rook_attacks(s, occ);
-  }
+template <int TYPE>
+inline Bitboard piece_attacks(int s, Bitboard occ) {
+  if constexpr (TYPE == KNIGHT) return knight_attacks[s];
+  else if constexpr (TYPE == BISHOP) return bishop_attacks(s, occ);
+  else if constexpr (TYPE == ROOK) return rook_attacks(s, occ);
+  else return bishop_attacks(s, occ) | rook_attacks(s, occ);
 }
 
+template <bool CAPTURES, int TYPE>
+inline MoveEntry* add_type_moves(MoveEntry* list, const Position* pos, int side, Bitboard occ, Bitboard targets) {
+  int piece = make_piece(side, TYPE);
+  for (Bitboard pieces = pos->bb[side][TYPE]; pieces;) {
+    int from = pop_lsb(pieces);
+    for (Bitboard t = piece_attacks<TYPE>(from, occ) & targets; t;)
+      list = add<CAPTURES>(list, pos, piece, from, pop_lsb(t));
+  }
+  return list;
+}
+
+// Knights, bishops, rooks, queens, in that order.
+template <bool CAPTURES>
 inline MoveEntry* add_piece_moves(MoveEntry* list, const Position* pos, int side, Bitboard occ, Bitboard targets) {
-  for (int type = KNIGHT; type <= QUEEN; type++) {
-    for (Bitboard pieces = pos->bb[side][type]; pieces;) {
-      int from = pop_lsb(pieces);
-      for (Bitboard t = piece_attacks(type, from, occ) & targets; t;) list = add(list, pos, from, pop_lsb(t));
-    }
-  }
-  return list;
+  list = add_type_moves<CAPTURES, KNIGHT>(list, pos, side, occ, targets);
+  list = add_type_moves<CAPTURES, BISHOP>(list, pos, side, occ, targets);
+  list = add_type_moves<CAPTURES, ROOK>(list, pos, side, occ, targets);
+  return add_type_moves<CAPTURES, QUEEN>(list, pos, side, occ, targets);
 }
 
 inline Bitboard shift_up(Bitboard b, int side, int n) { return side == WHITE ? b << n : b >> n; }
@@ -70,17 +83,20 @@ MoveEntry* gen_captures(const Position* pos, int side, MoveEntry* list, int targ
   Bitboard ep = pos->ep_square == NO_SQUARE ? 0 : bit(pos->ep_square);
   Bitboard pawn_targets = (targets | ep) & RANKS_2_TO_7;
   Bitboard pawns = pos->bb[side][PAWN];
+  int pawn = make_piece(side, PAWN);
   if (side == WHITE) {
-    list = add_shifted(list, pos, ((pawns & ~FILE_A) << 7) & pawn_targets, 7);
-    list = add_shifted(list, pos, ((pawns & ~FILE_H) << 9) & pawn_targets, 9);
+    list = add_shifted<true>(list, pos, pawn, ((pawns & ~FILE_A) << 7) & pawn_targets, 7);
+    list = add_shifted<true>(list, pos, pawn, ((pawns & ~FILE_H) << 9) & pawn_targets, 9);
   } else {
-    list = add_shifted(list, pos, ((pawns & ~FILE_A) >> 9) & pawn_targets, -9);
-    list = add_shifted(list, pos, ((pawns & ~FILE_H) >> 7) & pawn_targets, -7);
+    list = add_shifted<true>(list, pos, pawn, ((pawns & ~FILE_A) >> 9) & pawn_targets, -9);
+    list = add_shifted<true>(list, pos, pawn, ((pawns & ~FILE_H) >> 7) & pawn_targets, -7);
   }
-  list = add_piece_moves(list, pos, side, occ, targets);
+  list = add_piece_moves<true>(list, pos, side, occ, targets);
   int k = pos->king_sq[side];
-  if (k != NO_SQUARE)
-    for (Bitboard t = king_attacks[k] & enemies; t;) list = add(list, pos, k, pop_lsb(t));
+  if (k != NO_SQUARE) {
+    int king = pos->board[k];
+    for (Bitboard t = king_attacks[k] & enemies; t;) list = add<true>(list, pos, king, k, pop_lsb(t));
+  }
   return list;
 }
 
@@ -105,7 +121,7 @@ MoveEntry* gen_seventh_pushes(const Position* pos, int side, MoveEntry* list) {
   Bitboard empty = ~occupancy(pos);
   int up = side == WHITE ? 8 : -8;
   Bitboard to = shift_up(pos->bb[side][PAWN] & sixth, side, 8) & empty;
-  return add_shifted(list, pos, to, up);
+  return add_shifted<false>(list, pos, make_piece(side, PAWN), to, up);
 }
 
 MoveEntry* gen_quiets(const Position* pos, int side, MoveEntry* list, int target) {
@@ -115,14 +131,16 @@ MoveEntry* gen_quiets(const Position* pos, int side, MoveEntry* list, int target
   Bitboard targets = target == NO_SQUARE ? empty : empty & between[target][k & 63];
   int up = side == WHITE ? 8 : -8;
   Bitboard pawns = pos->bb[side][PAWN];
+  int pawn = make_piece(side, PAWN);
   Bitboard one = shift_up(pawns, side, 8) & empty;
-  list = add_shifted(list, pos, one & targets & RANKS_3_TO_6, up);
+  list = add_shifted<false>(list, pos, pawn, one & targets & RANKS_3_TO_6, up);
   Bitboard third = side == WHITE ? RANK_1 << 16 : RANK_1 << 40;
   Bitboard two = shift_up(one & third, side, 8) & empty & targets;
-  list = add_shifted(list, pos, two, 2 * up);
-  list = add_piece_moves(list, pos, side, occ, targets);
+  list = add_shifted<false>(list, pos, pawn, two, 2 * up);
+  list = add_piece_moves<false>(list, pos, side, occ, targets);
   if (k == NO_SQUARE) return list;
-  for (Bitboard t = king_attacks[k] & empty; t;) list = add(list, pos, k, pop_lsb(t));
+  int king = pos->board[k];
+  for (Bitboard t = king_attacks[k] & empty; t;) list = add<false>(list, pos, king, k, pop_lsb(t));
   int home = side == WHITE ? 4 : 60;
   if (k == home) {
     // The rook is asked for too: rights read from a text that does not fit
@@ -130,10 +148,10 @@ MoveEntry* gen_quiets(const Position* pos, int side, MoveEntry* list, int target
     int ks = side == WHITE ? 1 : 4, qs = side == WHITE ? 2 : 8;
     int rook = make_piece(side, ROOK);
     if ((pos->castle & ks) && !pos->board[k + 1] && !pos->board[k + 2] && pos->board[k + 3] == rook)
-      list = add(list, pos, k, k + 2);
+      list = add<false>(list, pos, king, k, k + 2);
     if ((pos->castle & qs) && !pos->board[k - 1] && !pos->board[k - 2] && !pos->board[k - 3] &&
         pos->board[k - 4] == rook)
-      list = add(list, pos, k, k - 2);
+      list = add<false>(list, pos, king, k, k - 2);
   }
   return list;
 }
@@ -151,36 +169,6 @@ void gen_all_moves(Position* pos) {
   list->move = MOVE_END;
   if (td->ply + 1 < MAX_PLY) td->plies[td->ply + 1].list_begin = list + 1;
   if (td->ply + 2 < MAX_PLY) td->plies[td->ply + 2].list_begin = list + 2;
-}
-
-bool is_legal(const Position* pos, int side, Move move) {
-  int from = move_from(move), to = move_to(move);
-  int king = pos->king_sq[side];
-  int them = side ^ 1;
-  int mover = piece_type(pos->board[from]);
-  if (mover == KING && (to == from + 2 || to == from - 2)) {
-    return !is_attacked(pos, from, them) && !is_attacked(pos, (from + to) / 2, them) && !is_attacked(pos, to, them);
-  }
-  int k = mover == KING ? to : king;
-  if (k == NO_SQUARE) return true;  // no king to expose
-  Bitboard occ = (occupancy(pos) & ~bit(from)) | bit(to);
-  // Enemy pieces still on the board after the move.
-  Bitboard removed = bit(to);
-  if (mover == PAWN && to == pos->ep_square) {
-    int victim = side == WHITE ? to - 8 : to + 8;
-    removed |= bit(victim);
-    occ &= ~bit(victim);
-  }
-  const Bitboard* e = pos->bb[them];
-  Bitboard keep = ~removed;
-  if (pawn_attacks[side][k] & e[PAWN] & keep) return false;
-  if (knight_attacks[k] & e[KNIGHT] & keep) return false;
-  if (king_attacks[k] & e[KING] & keep) return false;
-  for (Bitboard b = (e[BISHOP] | e[QUEEN]) & keep & bishop_empty[k]; b;)
-    if (!(between[pop_lsb(b)][k] & occ)) return false;
-  for (Bitboard b = (e[ROOK] | e[QUEEN]) & keep & rook_empty[k]; b;)
-    if (!(between[pop_lsb(b)][k] & occ)) return false;
-  return true;
 }
 
 bool is_pseudo_legal(const Position* pos, Move move) {

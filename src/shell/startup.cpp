@@ -15,11 +15,13 @@
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
+#include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
 #include "shell/trace.h"
 #include "shell/uci.h"
+#include "tools/bench.h"
 
 static void set_defaults() {
   SearchControl& sc = search_control;
@@ -59,7 +61,13 @@ static int run_tool() {
     case TOOL_BENCH2:
     case TOOL_MKCONFIG:
       return 0;  // accepted, nothing to run
-    // seam: the EPD runner (2), PGN scans (3-6), benchmarks (8, 10), book builder (11)
+    case TOOL_BENCH:
+      run_bench(20, false);
+      return 0;
+    case TOOL_PBENCH:
+      run_bench(10, true);
+      return 0;
+    // seam: the EPD runner (2), PGN scans (3-6), book builder (11)
     // and tuning files (13, 14) run here.
     default:
       print_line("this tool is not built into this version");
@@ -122,7 +130,7 @@ int engine_main(int argc, char** argv) {
   }
 
   set_from_fen(&game_td->pos, START_FEN);
-  // seam: calibrate_speed();
+  calibrate_speed();
   // seam: initialise the tablebases with settings.syzygy_path.
   set_from_fen(&game_td->pos, START_FEN);
   if (shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);

@@ -1,6 +1,7 @@
 #include "shell/uci.h"
 #include <cstring>
 #include "search/records.h"
+#include "search/search_params.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -39,6 +40,7 @@ static void uci_stop(char*) {
 }
 
 static void uci_quit(char*) { request_quit(); }
+static void uci_show(char*) { print_search_params(); }
 
 struct UciCommand {
   const char* word;
@@ -49,13 +51,13 @@ static const UciCommand UCI_COMMANDS[] = {
     {"uci", uci_uci},           {"isready", uci_isready},     {"setoption", uci_setoption},
     {"debug", uci_debug},       {"ucinewgame", uci_newgame},  {"position", uci_position_cmd},
     {"go", uci_go_cmd},         {"ponderhit", uci_ponderhit}, {"stop", uci_stop},
-    {"quit", uci_quit},
+    {"quit", uci_quit},         {"_show", uci_show},
 };
 
 void uci_command(char* line) {
   if (line[0] == 0 || line[0] == '\n') return;
   if (echo_commands && settings.log) {
-    char buf[300];
+    static char buf[LINE_LIMIT + 8];
     std::snprintf(buf, sizeof buf, "CMD: %s", line);
     log_only(buf);
   }

@@ -166,6 +166,7 @@ TEST(Fen, FieldCornerCases) {
     const char* written;  // read after a position with white to move
   } cases[] = {
       {"4k3/8/8/8/8/8/8/4K3  b  Kq  e3", "4k3/8/8/8/8/8/8/4K3 b Kq -"},  // doubled spaces
+      {"  4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
       {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
       {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement
@@ -521,6 +522,31 @@ TEST(MakeMove, NullMoveTouchesOnlyEpAndSide) {
   EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
 }
 
+// The move last made, as the reply tables read it, through every kind of take-back.
+TEST(MakeMove, LastMoveFollowsTheHistory) {
+  TestBlock b;
+  set_from_fen(b.pos(), START_FEN);
+  Move e4 = mv("e2", "e4"), e5 = mv("e7", "e5");
+  make_move(b.pos(), e4);
+  EXPECT_EQ(b.td->last_move, e4);
+  make_move(b.pos(), e5);
+  make_null(b.pos());
+  EXPECT_EQ(b.td->last_move, 0);
+  unmake_null(b.pos());
+  EXPECT_EQ(b.td->last_move, e5);
+  make_null(b.pos());
+  make_move(b.pos(), mv("g8", "f6"));
+  unmake_move(b.pos());
+  EXPECT_EQ(b.td->last_move, 0);  // the entry before is the pass
+  unmake_null(b.pos());
+  unmake_move(b.pos());
+  EXPECT_EQ(b.td->last_move, e4);
+  unmake_move(b.pos());
+  EXPECT_EQ(b.td->last_move, 0);
+  EXPECT_EQ(b.td->ply, 1);
+  EXPECT_EQ(b.td->hist_len, 0);
+}
+
 TEST(Draw, RepetitionAndFiftyMoves) {
   TestBlock b;
   set_from_fen(b.pos(), START_FEN);
@@ -530,6 +556,11 @@ TEST(Draw, RepetitionAndFiftyMoves) {
   EXPECT_TRUE(is_draw(b.pos(), 4));
   for (auto& m : seq) game_make_move(b.pos(), mv(m[0], m[1]));
   EXPECT_TRUE(is_draw(b.pos(), 0));  // third occurrence
+  // The scan reaches back exactly `fifty` plies: the first occurrence lies 8 back.
+  b.pos()->fifty = 7;
+  EXPECT_FALSE(is_draw(b.pos(), 0));
+  b.pos()->fifty = 8;
+  EXPECT_TRUE(is_draw(b.pos(), 0));
   // A null move in between ends the scan.
   set_from_fen(b.pos(), START_FEN);
   game_make_move(b.pos(), mv("g1", "f3"));

@@ -169,3 +169,19 @@ TEST_F(ConsoleFiles, SaveAppendsTheGameAndKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleFiles, GetFindsThePositionById) {
+  std::ofstream("test.epd") << "; comment id \"WAC.002\"\n"
+                               "r1b1k2r/pppp1ppp/8/8/8/8/PPPP1PPP/R1B1K2R b KQkq - bm O-O; id \"WAC.001\";\n"
+                               "8/8/8/8/8/8/8/k6K w - - id \"WAC.002\";\n";
+  console("get WAC.002");
+  EXPECT_EQ(game_fen(), "8/8/8/8/8/8/8/k6K w - -");
+  console("get WAC.001");
+  EXPECT_EQ(game_fen(), "r1b1k2r/pppp1ppp/8/8/8/8/PPPP1PPP/R1B1K2R b KQkq -");
+  console("get WAC.999");  // no match: the position stays
+  EXPECT_EQ(game_fen(), "r1b1k2r/pppp1ppp/8/8/8/8/PPPP1PPP/R1B1K2R b KQkq -");
+}
+
+}  // namespace

@@ -71,7 +71,10 @@ TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
   // After start-up, nothing but the replies.
   auto ready = std::find(lines.begin(), lines.end(), "using hand-crafted evaluation");
   ASSERT_NE(ready, lines.end()) << run.output;
-  EXPECT_EQ(Lines(ready + 1, lines.end()), Lines(4, "readyok")) << run.output;
+  ++ready;
+  // Engine mode measures its speed once before reading commands.
+  if (ready != lines.end() && ready->rfind("info string et= ", 0) == 0) ++ready;
+  EXPECT_EQ(Lines(ready, lines.end()), Lines(4, "readyok")) << run.output;
 }
 
 TEST(UciSession, SetoptionReportsClampedValues) {

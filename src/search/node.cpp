@@ -1,0 +1,201 @@
+// The node routine: work common to every node below the root, the early
+// returns (table cut-off, razoring, static pruning, null move), then the hand
+// over to the quiescence search or the move loop.
+#include <algorithm>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "search/records.h"
+#include "search/search.h"
+#include "search/search_params.h"
+#include "search/shared_access.h"
+#include "search/time_control.h"
+#include "search/tt.h"
+#include "shell/shell_state.h"
+
+int static_eval(ThreadData* td, int side, int ply, int skip) {
+  // seam: network evaluation when shell_state.nn_mode is not 0
+  int e = evaluate_hce(td, side, ply, skip, 0);
+  return e * (128 - td->pos.fifty) / 128;
+}
+
+void copy_child_pv(Move* pv, int from, const Move* child) {
+  for (int i = from; i < MAX_PLY; i++) {
+    pv[i] = child[i];
+    if (child[i] == 0) break;
+  }
+}
+
+bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
+  if (shell_state.nn_mode != 0) {
+    // The network leaves no threat estimate: derive one from hanging pieces.
+    int opp = side ^ 1;
+    Bitboard pawns = pos->bb[opp][PAWN];
+    Bitboard occ = occupancy(pos);
+    Bitboard advanced = opp == WHITE ? pawns & 0x00FFFF0000000000ULL : pawns & 0x0000000000FFFF00ULL;
+    Bitboard ahead = opp == WHITE ? advanced << 8 : advanced >> 8;
+    if (ahead & ~occ) t = std::max(t, 350);
+    Bitboard pieces = pos->bb[side][QUEEN];
+    if (e < beta + see_piece_value[PAWN]) pieces |= pos->bb[side][PAWN];
+    if (e < beta + see_piece_value[KNIGHT]) pieces |= pos->bb[side][KNIGHT] | pos->bb[side][BISHOP];
+    if (e < beta + see_piece_value[ROOK]) pieces |= pos->bb[side][ROOK];
+    while (pieces) {
+      int sq = pop_lsb(pieces);
+      if (!is_attacked(pos, sq, opp)) continue;
+      int from = find_attacker(pos, sq, opp, occ);
+      if (from == NO_SQUARE) continue;
+      t = std::max(t, see(pos, opp, from, sq));
+    }
+  }
+  if (depth > MARGIN_DEPTHS - 1) depth = MARGIN_DEPTHS - 1;
+  return e - t >= beta + search_params.sep_margin[depth];
+}
+
+int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
+  ThreadData* td = pos->thread;
+  SearchControl& sc = search_control;
+
+  // The line is cleared before any early return, so a caller never copies a
+  // stale line from an earlier sibling.
+  pv[ply] = pv[ply + 1] = 0;
+
+  // 1. Counting, rate limit, node budget, stop.
+  relaxed_add(td->nodes, uint64_t(1));
+  throttle_nodes(td);
+  if (td->nodes > td->node_limit && td->completed_depth > 1) sc.stop.store(1, std::memory_order_relaxed);
+  if (sc.stop.load(std::memory_order_relaxed)) return 0;
+
+  // 2.
+  if (ply > td->seldepth) td->seldepth = uint8_t(ply);
+
+  // 3. Mate-distance bounds.
+  alpha = std::max(alpha, ply - MATE_SCORE);
+  beta = std::min(beta, MATE_SCORE - 1 - ply);
+  if (alpha >= beta) return alpha;
+
+  // 4. The ply record.
+  PlyRecord* rec = &td->plies[ply];
+  PlyRecord* parent = &td->plies[ply - 1];
+  rec->node_type = int16_t(node_type);
+  rec->alpha = int16_t(alpha);
+  rec->beta = int16_t(beta);
+  rec->static_eval = 0;
+  rec->moves_searched = 0;
+  rec->threat[0] = rec->threat[1] = 0;
+  rec->iid_active = 0;
+  rec->research = 0;
+  rec->hash_move = 0;
+  rec->tb_wdl = -1;
+  rec->reduction = 0;
+  int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
+  rec->checker_sq = uint8_t(checker);
+  int in_check = checker != NO_SQUARE;
+  rec->in_check = int16_t(in_check);
+
+  // 5. Draw by rule.
+  if (is_draw(pos, ply)) return 0;
+
+  // 6. The deepest plies are leaves.
+  if (ply > LAST_SEARCH_PLY) return in_check ? 0 : static_eval(td, side, ply, 0);
+
+  // 7. Extension.
+  const MoveEntry* prev = parent->cursor;
+  int ext = 0;
+  if (in_check)
+    ext = 1;
+  else if (pos->nonpawn_mat[side] == 0 && prev->move != MOVE_END && piece_type(prev->captured) > PAWN)
+    ext = 1;
+  else if (depth < 3 && (parent->move_class & MC_ADVANCE))
+    ext = 1;
+  depth += ext;
+  rec->depth = int16_t(depth);
+
+  // 8. Transposition table.
+  int tt_depth = 0;
+  bool tt_low = false, tt_high = false;
+  if (depth >= 0) {
+    relaxed_add(td->tt_probes, uint64_t(1));
+    TTEntry entry;
+    if (sc.use_hash && tt_probe(pos, &entry)) {
+      relaxed_add(td->tt_hits, uint64_t(1));
+      rec->hash_move = entry.move;
+      int s = tt_score_from_stored(entry.score, ply);
+      tt_depth = entry.depth;
+      tt_low = s <= alpha && entry.bound != BOUND_LOWER;
+      tt_high = s >= beta && entry.bound != BOUND_UPPER;
+      if (tt_depth >= depth && node_type != 0 && pos->fifty + tt_depth < 100) {
+        if (tt_low) return alpha;
+        if (tt_high) return beta;
+        tt_low = tt_high = false;
+      }
+    }
+  }
+
+  // 9. seam: tablebase probe inside the search (positions reached by a
+  // capture, pawn move or castling, or below another tablebase position).
+
+  // 10. Static evaluation.
+  int e = static_eval(td, side, ply, in_check);
+  rec->static_eval = int16_t(e);
+
+  // 11. In check: every evasion at full width.
+  if (in_check) return search_moves(pos, side, ply, depth, alpha, beta, 1, node_type, pv);
+
+  // 12.
+  if (depth < 1) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
+
+  const SearchParams& sp = search_params;
+  int iid_depth;
+  bool razored_pv = false;
+
+  // 13. Razoring.
+  if (depth <= sp.fp_depth && e <= alpha - sp.fp_margin[depth] && !tt_high && alpha <= 9798) {
+    if (node_type != 0) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
+    razored_pv = true;
+  }
+
+  if (!razored_pv) {
+    // 14. Static evaluation pruning and null move.
+    if (e >= beta + sp.bp_margin && node_type != 0 && !parent->research && !tt_low && pos->nonpawn_mat[side] > 0 &&
+        (pos->mat_sig[side] & 15) > 0 && beta > -9800) {
+      if (depth <= sp.sep_depth && sep_prune(pos, side, depth, e, beta, rec->threat[side])) return beta;
+      const PlyRecord* grand = ply >= 2 ? &td->plies[ply - 2] : parent;
+      if (depth >= sp.nmp_depth && prev->move != 0 && grand->cursor->move != 0) {
+        int r = 3;
+        if (depth > 9 && pos->nonpawn_mat[side] > 3) r = 4;
+        if (depth - r < 1) r--;
+        rec->reduction = uint8_t(r);
+        rec->moves_searched = 0;
+        set_null_list(td);
+        make_null(pos);
+        Move child_pv[MAX_PLY];
+        int v = -search_node(pos, side ^ 1, ply + 1, depth - r - 1, -beta, -alpha, -node_type, child_pv);
+        unmake_null(pos);
+        rec->reduction = 0;
+        if (sc.stop.load(std::memory_order_relaxed)) return 0;
+        if (v >= beta) {
+          if (depth < 6) return beta;
+          depth -= 5;
+          rec->depth = int16_t(depth);
+        }
+      }
+    }
+    // 15. Internal deepening depth.
+    iid_depth = node_type == 0 ? depth - 3 : depth - 5 + (depth < 9 ? 1 : 0);
+  } else {
+    iid_depth = depth - 3;
+  }
+
+  // 16. Internal iterative deepening.
+  if (std::max(tt_depth, 0) < iid_depth && e >= alpha - 199) {
+    rec->iid_active = 1;
+    search_moves(pos, side, ply, iid_depth, alpha, beta, 0, node_type, pv);
+    rec->iid_active = 0;
+    if (sc.stop.load(std::memory_order_relaxed)) return 0;
+    rec->hash_move = pv[ply];
+  }
+
+  // 17.
+  return search_moves(pos, side, ply, depth, alpha, beta, 0, node_type, pv);
+}

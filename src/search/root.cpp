@@ -1,0 +1,441 @@
+// Iterative deepening: root set-up, aspiration windows, MultiPV, publishing
+// the main thread's result and the progress lines.
+#include "search/root.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "search/picker.h"
+#include "search/records.h"
+#include "search/search.h"
+#include "search/shared_access.h"
+#include "search/threads.h"
+#include "search/time_control.h"
+#include "shell/platform.h"
+#include "search/tt.h"
+#include "shell/output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+
+static Move fallback_move;  // written by thread 0, read after the search
+
+Move search_fallback_move() { return fallback_move; }
+void reset_fallback_move() { fallback_move = 0; }
+
+static bool stopped() { return search_control.stop.load(std::memory_order_relaxed); }
+
+void update_totals() {
+  SearchControl& sc = search_control;
+  if (sc.state.load(std::memory_order_acquire) & STATE_FINISHED) return;
+  for (auto& t : sc.totals) t = 0;
+  ThreadData* main_td = acquire_load(thread_blocks[0]);
+  if (main_td) sc.seldepth = main_td->seldepth;
+  ThreadData* self = main_td;
+  for (int i = 0; i < MAX_THREADS; i++) {
+    ThreadData* td = acquire_load(thread_blocks[i]);
+    if (!td) continue;
+    sc.totals[0] += relaxed_load(td->nodes);
+    sc.totals[3] += relaxed_load(td->tt_probes);
+    sc.totals[4] += relaxed_load(td->tt_hits);
+    sc.totals[7] += relaxed_load(td->tbhits);
+    // The evaluation counters are plain fields of their owner: read them
+    // only from the calling thread's block or once the helpers are done.
+    if (td == self || !search_helpers_running()) {
+      sc.totals[1] += td->eval_count;
+      sc.totals[2] += td->eval_cache_hits;
+      sc.totals[5] += td->pawn_probes;
+      sc.totals[6] += td->pawn_hits;
+    }
+  }
+}
+
+static int shown_score(int score) {
+  int wdl = relaxed_load(search_control.root_wdl);
+  if (wdl == 4 && score < 9899) return 9800;
+  if (wdl == 0 && score > -9900) return -9800;
+  if (wdl == 2) return 0;
+  return score;
+}
+
+static void score_text(int score, char* out, size_t size) {
+  if (score >= 9900)
+    std::snprintf(out, size, "mate %d", (10000 - score) / 2);
+  else if (score <= -9901)
+    std::snprintf(out, size, "mate -%d", (score + 10000) / 2);
+  else
+    std::snprintf(out, size, "cp %d", score);
+}
+
+static void pv_text(const Move* pv, char* out, size_t size) {
+  size_t n = 0;
+  out[0] = 0;
+  for (int i = 1; i <= 66 && pv[i]; i++) {
+    char mv[16];
+    move_to_text_raw(pv[i], mv);
+    int w = std::snprintf(out + n, size - n, "%s%s", n ? " " : "", mv);
+    if (w < 0 || size_t(w) >= size - n) break;
+    n += size_t(w);
+  }
+}
+
+void print_search_info(int thread, int n, int depth, int score, const Move* pv) {
+  std::lock_guard<std::mutex> guard(info_lock);
+  SearchControl& sc = search_control;
+  update_totals();
+  sc.hashfull = float(tt_hashfull(depth)) * 0.001f;
+  score = shown_score(score);
+  char text[1200];
+  pv_text(pv, text, sizeof text);
+  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  double nodes = double(sc.totals[0]);
+  double nps = elapsed > 0.001f ? nodes / elapsed : 0;
+  // The line is longer than the formatting buffer of print_linef.
+  static thread_local char line[1600];
+  if (shell_state.protocol == PROTOCOL_UCI) {
+    char mpv[24] = "";
+    if (settings.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", n);
+    char st[24];
+    score_text(score, st, sizeof st);
+    std::snprintf(line, sizeof line,
+                  "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s",
+                  mpv, "", depth, sc.seldepth - 1, st, elapsed * 1000.0, nodes, nps, double(sc.totals[7]),
+                  sc.hashfull * 1000.0, text);
+    print_line(line);
+    return;
+  }
+  // Console: wrap the line after every eighth move.
+  int limit = stopped() ? 32 : 8;
+  char wrapped[1300];
+  size_t w = 0;
+  int count = 0;
+  for (char* tok = std::strtok(text, " "); tok && count < limit; tok = std::strtok(nullptr, " ")) {
+    const char* sep = count == 0 ? "" : (count % 8 == 0 ? "\n                              " : " ");
+    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, tok);
+    if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
+    w += size_t(k);
+    count++;
+  }
+  wrapped[w] = 0;
+  std::snprintf(line, sizeof line, "%02d] %02d%c %5.1f %7.0fK %5d  %s%s", thread, depth, n > 0 ? '.' : ' ', elapsed,
+                nodes / 1000.0, score, wrapped, thread == 0 && n == settings.multipv ? "\n" : "");
+  print_line(line);
+}
+
+void print_final_info() {
+  SearchControl& sc = search_control;
+  if (!stopped() && sc.elapsed.load(std::memory_order_relaxed) < shell_state.noise) return;
+  if (shell_state.noise == 9999 || sc.result_depth == 0 || sc.pv[1] == 0) return;
+  print_search_info(0, 1, sc.result_depth, sc.score, sc.pv);
+}
+
+static void publish(ThreadData* td) {
+  SearchControl& sc = search_control;
+  if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, td->completed_depth);
+  relaxed_store(sc.result_depth, td->completed_depth);
+  relaxed_store(sc.score, td->score);
+  std::memcpy(sc.pv, td->pv, sizeof sc.pv);
+  relaxed_store(sc.score_by_depth[sc.result_depth], td->score);
+  sc.move_by_depth[sc.result_depth] = td->pv[1];
+  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= shell_state.noise) &&
+      shell_state.noise != 9999 && sc.pv[1] != 0)
+    print_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+}
+
+static void move_text(Move m, char* out) {
+  char a[3], b[3];
+  square_name(move_from(m), a);
+  square_name(move_to(m), b);
+  std::snprintf(out, 8, "%s%s", a, b);
+}
+
+// Root ordering key before the first iteration.
+static int root_order_score(const Position* pos, int side, const MoveEntry* e, const PlyRecord* root) {
+  Move m = e->move;
+  int mover = piece_type(e->piece);
+  bool ep = mover == PAWN && move_to(m) == pos->ep_square;
+  int victim = ep ? PAWN : piece_type(e->captured);
+  bool queen_promo = is_promotion(m) && promotion_type(m) == QUEEN;
+  if (e->captured || ep || queen_promo) {
+    if (see(pos, side, move_from(m), move_to(m)) < -50) return victim + 4;
+    return victim_order_value[victim] - mover;
+  }
+  const ThreadData* td = pos->thread;
+  int h = td->history[0][e->piece & 15][move_to(m)];
+  int score = (h / 256 + h / 256) / 2;
+  if (m == root->killer1) score += 60;
+  else if (m == root->killer2) score += 50;
+  return score;
+}
+
+static bool has_pawns_and_pieces(const Position* pos, int side) {
+  return pos->nonpawn_mat[side] > 0 && (pos->mat_sig[side] & 15) > 0;
+}
+
+void iterative_deepening(int t) {
+  ThreadData* td = thread_blocks[t];
+  SearchControl& sc = search_control;
+  Position* pos = &td->pos;
+  int side = pos->side;
+  bool main = t == 0;
+
+  // 1. Root record and statistics.
+  reset_ordering(td);
+  PlyRecord* root = &td->plies[1];
+  MoveEntry* list_begin = root->list_begin;
+  Move k1 = root->killer1, k2 = root->killer2;
+  std::memset(static_cast<void*>(root), 0, sizeof *root);
+  root->list_begin = root->cursor = list_begin;
+  root->killer1 = k1;
+  root->killer2 = k2;
+  root->alpha = -SCORE_INF;
+  root->beta = SCORE_INF;
+  root->checker_sq = NO_SQUARE;
+  root->tb_wdl = -1;
+  td->rng = uint32_t(std::rand());
+
+  // 2. Root evaluation.
+  int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
+  // seam: network evaluation when shell_state.nn_mode is not 0
+  int e = evaluate_hce(td, side, 1, in_check, shell_state.show_eval);
+  e = e * (128 - pos->fifty) / 128;
+  td->root_eval = int16_t(e);
+  relaxed_store(td->score, e);
+  root->static_eval = int16_t(e);
+  td->plies[0].static_eval = int16_t(-e);
+
+  // 3. Main thread: the quiescence line as a first answer.
+  if (main) {
+    relaxed_store(sc.score, e);
+    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
+    relaxed_store(sc.root_wdl, -1);
+  }
+
+  // 4. Root moves: the legal moves of the ply-1 list.
+  gen_all_moves(pos);
+  MoveEntry* moves = root->list_begin;
+  int count = 0;
+  for (MoveEntry* p = moves; p->move != MOVE_END; p++)
+    if (p->move != 0 && is_legal(pos, side, p->move)) moves[count++] = *p;
+  moves[count].move = MOVE_END;
+  root->cursor = moves;
+  td->plies[2].list_begin = &moves[count + 1];
+  td->plies[3].list_begin = &moves[count + 2];
+  if (main) fallback_move = count ? moves[0].move : 0;
+
+  if (count == 0) {
+    int s = in_check ? -9999 : 0;
+    relaxed_store(td->score, s);
+    relaxed_store(td->iter_depth, 1);
+    relaxed_store(td->completed_depth, 1);
+    td->seldepth = 1;
+    if (main) {
+      relaxed_store(sc.score, s);
+      if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, 1);
+      relaxed_store(sc.result_depth, 1);
+      std::memcpy(sc.pv, td->pv, sizeof sc.pv);
+      relaxed_store(sc.score_by_depth[1], s);
+      sc.move_by_depth[1] = td->pv[1];
+    }
+    sc.stop.store(1, std::memory_order_relaxed);
+    return;
+  }
+
+  // 5. Depth 0: the quiescence line with the static evaluation. Helpers
+  // have nothing to search either.
+  if (sc.depth_limit <= 0) {
+    if (!main) return;
+    if (sc.depth_limit == 0 && !in_check) std::memcpy(sc.pv, td->pv, sizeof sc.pv);
+    sc.stop.store(1, std::memory_order_relaxed);
+    return;
+  }
+
+  // 6. Ordering.
+  for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
+  std::stable_sort(moves, moves + count, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+  if (main) {
+    fallback_move = moves[0].move;
+    if (count == 1) relaxed_store(sc.single_reply, 1);
+  }
+
+  // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
+  if (!main && relaxed_load(sc.root_wdl) != -1) return;
+
+  // 8.
+  root->tb_wdl = relaxed_load(sc.root_wdl);
+  relaxed_store(td->completed_depth, 0);
+
+  Move child_pv[MAX_PLY];
+  for (int d = 1;; d++) {
+    // 1. Depth choice.
+    if (main) {
+      relaxed_store(sc.main_depth, d);
+    } else {
+      int limit = sc.depth_limit;
+      if (d >= 6 && d < limit && sc.multipv == 1) {
+        int ahead = 0;
+        for (int i = 0; i < sc.threads && i < MAX_THREADS; i++) {
+          ThreadData* other = acquire_load(thread_blocks[i]);
+          if (other && relaxed_load(other->iter_depth) >= d) ahead++;
+        }
+        int k = (sc.threads + 14) / 4;
+        if (ahead >= k) d++;
+        if (ahead >= 3 * k) d++;
+      }
+      d = std::max(d, int(relaxed_load(sc.main_depth)));
+      d = std::min(d, limit);
+      for (int i = 1; i < count; i++) {
+        td->rng = td->rng * 1357u + 1234567u;
+        moves[i].score = int16_t(moves[i].score - int(td->rng & 15));
+      }
+    }
+    relaxed_store(td->iter_depth, d);
+
+    // 2. One line per principal variation.
+    int lines = std::max(1, int(sc.multipv));
+    for (int k = 0; k < lines && k < count; k++) {
+      relaxed_store(td->asp_state, 0);
+      int score = relaxed_load(td->score);
+      int delta = std::abs(score) / 16 + 25;
+      if (d < 6) delta += (6 - d) * 10;
+      int wa = d == 1 ? -SCORE_INF : score - delta;
+      int wb = d == 1 ? SCORE_INF : score + delta;
+
+      while (!stopped()) {
+        if (wa <= -5001) wa = -SCORE_INF;
+        if (wb >= 5001) wb = SCORE_INF;
+        int best = -SCORE_INF;
+        int running = wa;
+        int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
+        root->checker_sq = uint8_t(checker);
+        root->in_check = checker != NO_SQUARE;
+        root->moves_searched = 0;
+        root->depth = int16_t(d);
+        int searched = 0;
+
+        for (int i = k; i < count; i++) {
+          int sel = i;
+          for (int j = i + 1; j < count; j++)
+            if (moves[j].score > moves[sel].score) sel = j;
+          std::swap(moves[i], moves[sel]);
+          MoveEntry* entry = &moves[i];
+          Move m = entry->move;
+          root->cursor = entry;
+          uint16_t mc = classify_move(pos, side, entry);
+          root->move_class = mc;
+          entry->score = int16_t(-11000 - root->moves_searched);
+
+          float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+          if (main && k == 0 && shell_state.protocol == PROTOCOL_UCI && elapsed > 3.5f && elapsed > shell_state.noise) {
+            std::lock_guard<std::mutex> guard(info_lock);
+            if (root->moves_searched == 0) {
+              update_totals();
+              double nodes = double(sc.totals[0]);
+              print_linef("info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", int(sc.main_depth),
+                          elapsed * 1000.0, nodes, elapsed > 0.001f ? nodes / elapsed : 0.0,
+                          double(tt_hashfull(100)));
+            }
+            if (settings.multipv == 1) {
+              char mv[8];
+              move_text(m, mv);
+              print_linef("info currmove %s currmovenumber %d", mv, root->moves_searched + 1);
+            }
+          }
+
+          int R = 0;
+          if (main && d > 5 && root->moves_searched > 4 && !root->in_check && !(mc & MC_TACTICAL) &&
+              has_pawns_and_pieces(pos, side)) {
+            int s = relaxed_load(sc.score_by_depth[d - 1]);
+            if (best > (s > -9750 ? s - 50 : -9800)) R = 1;
+          }
+
+          make_move(pos, m);
+          int v;
+          if (root->moves_searched == 0 || (d < 2 && sc.target_nps > 1000)) {
+            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+            entry->score = int16_t(v);
+          } else {
+            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, 1, child_pv);
+            if (v > running && !stopped()) {
+              root->research = 1;
+              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+              root->research = 0;
+              if (v > wa) entry->score = int16_t(v);
+            }
+          }
+          unmake_move(pos);
+          if (stopped()) break;
+
+          root->moves_searched++;
+          searched++;
+          if (v > best) {
+            best = v;
+            running = std::max(running, v);
+            relaxed_store(td->score, v);
+            td->pv[1] = m;
+            copy_child_pv(td->pv, 2, child_pv);
+            td->pv[MAX_PLY - 1] = 0;
+            relaxed_store(td->completed_depth, d);
+            if (main && k == 0) publish(td);
+          }
+          if (best > wa) {
+            if (best >= wb) {
+              relaxed_store(td->asp_state, 2);
+              break;
+            }
+            relaxed_store(td->asp_state, 0);
+          } else {
+            relaxed_store(td->asp_state, 1);
+          }
+        }
+
+        // End of the attempt: searched moves by score, the rest behind them in order.
+        std::stable_sort(moves + k, moves + k + searched,
+                         [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(-11500 - n);
+        if (stopped()) break;
+        if (best > wa && best < wb) break;
+        if (best <= wa) wa -= delta;
+        if (best >= wb) wb += delta;
+        delta *= 2;
+      }
+
+      if (stopped()) break;
+      // The root's own entry lets the console walk the line from the game position.
+      if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
+      float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+      if (main && sc.multipv > 1 && elapsed >= shell_state.noise && shell_state.noise != 9999 && td->pv[1])
+        print_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
+    }
+
+    // 3. Node totals per depth.
+    {
+      std::lock_guard<std::mutex> guard(node_total_lock);
+      sc.nodes_by_depth[d] += relaxed_load(td->nodes);
+    }
+    if (main && !stopped()) {
+      relaxed_store(sc.last_depth, d);
+      sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
+    }
+
+    // 4. End of this thread's search.
+    int s = relaxed_load(td->score);
+    bool done = stopped() || s >= 9999 - d || s < d - 9999 || d >= sc.depth_limit || td->hist_len + d > 883 ||
+                d + 1 > 68;
+    if (!done) continue;
+    if (main) {
+      // A ponder search that ends by itself waits for "ponderhit" or "stop":
+      // a bestmove while pondering would break the protocol.
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) sleep_ms(1);
+      sc.stop.store(1, std::memory_order_relaxed);
+    }
+    return;
+  }
+}

@@ -1,0 +1,12 @@
+// Iterative deepening at the root, progress lines and counter totals.
+#pragma once
+#include "board/types.h"
+
+void iterative_deepening(int thread);
+void print_search_info(int thread, int pv_number, int depth, int score, const Move* pv);
+void print_final_info();
+void update_totals();
+// A legal root move to report when the search was stopped before any
+// root move produced a result; 0 when the root has no legal move.
+Move search_fallback_move();
+void reset_fallback_move();

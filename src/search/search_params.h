@@ -1,0 +1,23 @@
+// Pruning and reduction parameters derived from the settings before a search.
+#pragma once
+
+constexpr int MARGIN_DEPTHS = 12;  // margin tables hold depths 0..11
+
+struct SearchParams {
+  int fp_margin[MARGIN_DEPTHS];
+  int sep_margin[MARGIN_DEPTHS];
+  int lmp_count[MARGIN_DEPTHS];
+  int nmp_depth;
+  int sep_depth;
+  int fp_depth;
+  int lmp_depth;
+  int lmr_depth;
+  int bp_margin;
+  float lmr_table[32][32];
+  int lmr_selectivity;  // Selectivity the table was built for, -1 before the first build
+};
+
+extern SearchParams search_params;
+
+void set_search_params();
+void print_search_params();

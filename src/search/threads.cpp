@@ -1,0 +1,135 @@
+// The detached master search thread, its joinable helpers and the blocks
+// they search with.
+#include "search/threads.h"
+#include <pthread.h>
+#include <cstdlib>
+#include <cstring>
+#include "search/records.h"
+#include "search/root.h"
+#include "search/search_params.h"
+#include "search/shared_access.h"
+#include "search/time_control.h"
+#include "shell/platform.h"
+
+std::mutex info_lock;
+std::mutex node_total_lock;
+std::mutex blocks_lock;
+
+static std::atomic<bool> helpers_running{false};
+bool search_helpers_running() { return helpers_running.load(std::memory_order_relaxed); }
+
+static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
+
+int init_thread_data(int t) {
+  ThreadData* td = acquire_load(thread_blocks[t]);
+  if (!td) {
+    td = alloc_thread_data(uint8_t(t));
+    if (!td) return -1;
+    std::lock_guard<std::mutex> guard(blocks_lock);
+    release_store(thread_blocks[t], td);
+  }
+  td->thread_index = uint8_t(t);
+  td->rng = uint32_t(t * 123);
+
+  td->pos = game_td->pos;
+  td->pos.thread = td;
+  int n = game_td->hist_len;
+  std::memcpy(td->states, game_td->states, sizeof(StateEntry) * size_t(n));
+  td->states[n].move = 0;
+  td->hist_len = int16_t(n);
+  td->last_move = game_td->last_move;
+
+  td->move_stack[0].move = MOVE_END;
+  td->move_stack[1].move = MOVE_END;
+  td->plies[0].list_begin = td->plies[0].cursor = &td->move_stack[0];
+  td->plies[0].node_type = 0;
+  td->plies[1].list_begin = td->plies[1].cursor = &td->move_stack[1];
+  td->plies[1].node_type = 0;
+
+  uint64_t limit = search_control.node_limit;
+  td->node_limit = limit ? limit : (uint64_t(1) << 62);
+
+  std::memset(td->pv, 0, sizeof td->pv);
+  td->ply = 1;
+  relaxed_store(td->score, 0);
+  relaxed_store(td->nodes, uint64_t(0));
+  relaxed_store(td->tbhits, uint64_t(0));
+  relaxed_store(td->tt_probes, uint64_t(0));
+  relaxed_store(td->tt_hits, uint64_t(0));
+  td->eval_count = td->eval_cache_hits = td->pawn_probes = td->pawn_hits = 0;
+  relaxed_store(td->iter_depth, 0);
+  relaxed_store(td->asp_state, 0);
+  relaxed_store(td->completed_depth, 0);
+  td->seldepth = 0;
+  return 0;
+}
+
+static void* search_helper(void* arg) {
+  int i = int(reinterpret_cast<intptr_t>(arg));
+  if (init_thread_data(i) != 0) return nullptr;
+  SearchControl& sc = search_control;
+  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) sleep_ms(1);
+  if (i < sc.threads) iterative_deepening(i);
+  return nullptr;
+}
+
+static void* search_master(void*) {
+  SearchControl& sc = search_control;
+  if (init_thread_data(0) != 0) std::exit(-1);
+  // Derived before any helper starts, so no thread reads them while they change.
+  set_search_params();
+
+  int threads = std::max(1, int(sc.threads));
+  static pthread_t helpers[MAX_THREADS];
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
+  helpers_running.store(threads > 1, std::memory_order_relaxed);
+  for (int i = 1; i < threads; i++)
+    if (pthread_create(&helpers[i], &attr, search_helper, reinterpret_cast<void*>(intptr_t(i))) != 0) std::exit(-1);
+  pthread_attr_destroy(&attr);
+
+  iterative_deepening(0);
+
+  // Every helper is joined before any block is freed: a running helper reads
+  // the other blocks' depths.
+  for (int i = 1; i < threads; i++)
+    if (pthread_join(helpers[i], nullptr) != 0) std::exit(-1);
+  helpers_running.store(false, std::memory_order_relaxed);
+  update_totals();
+  {
+    std::lock_guard<std::mutex> guard(blocks_lock);
+    for (int i = 1; i < threads; i++) {
+      free_thread_data(thread_blocks[i]);
+      release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
+    }
+    if (threads > 8) {
+      free_thread_data(thread_blocks[0]);
+      release_store(thread_blocks[0], static_cast<ThreadData*>(nullptr));
+    }
+  }
+  sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);
+  return nullptr;
+}
+
+int start_search(uint8_t state) {
+  SearchControl& sc = search_control;
+  sc.stop.store(0, std::memory_order_relaxed);
+  sc.state.store(state, std::memory_order_relaxed);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
+  pthread_t master;
+  int rc = pthread_create(&master, &attr, search_master, nullptr);
+  pthread_attr_destroy(&attr);
+  return rc;
+}
+
+void search_in_calling_thread() {
+  if (init_thread_data(0) != 0) std::exit(-1);
+  set_search_params();
+  helpers_running.store(false, std::memory_order_relaxed);
+  iterative_deepening(0);
+  update_totals();
+}

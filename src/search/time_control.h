@@ -1,0 +1,12 @@
+// Search clock, set-up before a search, the time check and the node-rate cap.
+#pragma once
+#include "board/types.h"
+
+void clock_reset();
+void clock_update();
+void search_setup();
+void time_check();
+void throttle_nodes(ThreadData* td);
+float branching_factor();
+// Node rate for a strength figure (inverse of 150 ln(x) + 1050), by bounded bisection.
+float nps_for_elo(float elo);

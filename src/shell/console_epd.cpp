@@ -1,0 +1,42 @@
+// Console "get": a position from the test file "test.epd" by its id.
+#include <cstdio>
+#include <cstring>
+#include "board/display.h"
+#include "board/position.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/castle_rights.h"
+#include "shell/console.h"
+#include "shell/output.h"
+
+void console_get(const ConsoleWords& w) {
+  char wanted[80];
+  std::snprintf(wanted, sizeof wanted, "id \"%.74s\"", w.word[1]);
+  FILE* f = std::fopen("test.epd", "r");
+  if (!f) return;
+  char line[256] = "";
+  char found[256] = "";
+  while (std::fgets(line, 255, f)) {
+    bool whole = std::strchr(line, '\n') != nullptr;
+    bool match = line[0] != ';' && line[0] != ' ' && std::strstr(line, wanted);
+    // Skip the rest of an over-long line so it is not read as a line of its own.
+    if (!whole) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
+    if (match) {
+      std::strcpy(found, line);
+      break;
+    }
+  }
+  std::fclose(f);
+  found[std::strcspn(found, "\r\n")] = 0;
+  print_line(found);
+  if (std::strlen(found) > 8) {
+    int r = set_from_fen_checked(&game_td->pos, found);
+    if (r == -1) drop_unfit_castling(&game_td->pos);
+  }
+  print_board(&game_td->pos);
+  tt_clear();
+}

@@ -1,0 +1,137 @@
+// Console commands that start, stop or tune a search.
+#include <cstdio>
+#include <cstring>
+#include "board/display.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "search/records.h"
+#include "search/search_params.h"
+#include "search/tt.h"
+#include "shell/console.h"
+#include "shell/numbers.h"
+#include "shell/output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/trace.h"
+
+static void request_search() { search_control.state.store(STATE_GO_REQUESTED); }
+
+void console_stop(const ConsoleWords&) { search_control.stop.store(1); }
+
+void console_mv(const ConsoleWords&) {
+  if (console_position_playable()) request_search();
+}
+
+void console_analyse(const ConsoleWords& words) {
+  SearchControl& sc = search_control;
+  if (!console_position_playable()) return;
+  sc.depth_limit = 66;
+  sc.level_moves = 1;
+  sc.level_time = 99999;
+  int64_t d = read_int(words.word[1]);
+  if (d >= 1 && d <= 65) sc.depth_limit = int8_t(d);
+  if (sc.use_hash == 1 && tt_entries) tt_clear();
+  request_search();
+}
+
+void console_self(const ConsoleWords&) {
+  if (!console_position_playable()) return;
+  shell_state.self_play = 1;
+  settings.ponder = 0;
+  request_search();
+}
+
+void console_pv(const ConsoleWords&) {
+  Position* pos = &game_td->pos;
+  Move pv[MAX_PLY] = {};
+  tt_walk_pv(pos, 1, pv);
+  char text[1200];
+  size_t n = 0;
+  text[0] = 0;
+  int made = 0;
+  for (int i = 1; i <= 66 && pv[i]; i++) {
+    char coord[16], san[16], san_file[16], san_rank[16];
+    move_to_san(pos, pv[i], coord, san, san_file, san_rank);
+    int w = std::snprintf(text + n, sizeof text - n, "%s ", san);
+    if (w < 0 || size_t(w) >= sizeof text - n) break;
+    n += size_t(w);
+    if (!game_make_move(pos, pv[i])) break;
+    made++;
+  }
+  std::printf("PV: %s\n\n", text);
+  std::fflush(stdout);
+  print_board(pos);
+  while (made-- > 0) game_unmake_move(pos);
+}
+
+void console_lmr(const ConsoleWords&) { print_search_params(); }
+
+void console_trace(const ConsoleWords& words) { set_trace_level(int(clamp_int(read_int(words.word[1]), 0, 255))); }
+
+// "set level": seconds, or minutes:seconds.
+static float read_level_time(const char* text) {
+  const char* colon = std::strchr(text, ':');
+  if (!colon) return float(read_float(text));
+  char minutes[32] = {};
+  size_t len = std::min<size_t>(size_t(colon - text), sizeof minutes - 1);
+  std::memcpy(minutes, text, len);
+  return float(read_float(minutes) * 60 + read_float(colon + 1));
+}
+
+void console_set(const ConsoleWords& words) {
+  SearchControl& sc = search_control;
+  char name[32];
+  copy_field(name, sizeof name, words.word[1]);
+  const char* value = words.word[2];
+  int64_t v = read_int(value);
+  if (std::strcmp(name, "hash") == 0) {
+    sc.use_hash = uint8_t(clamp_int(v, 0, 255));
+  } else if (std::strcmp(name, "noise") == 0) {
+    shell_state.noise = float(read_float(value));
+  } else if (std::strstr(name, "multipv")) {
+    settings.multipv = int16_t(clamp_int(v, 1, 255));
+  } else if (std::strcmp(name, "debug") == 0) {
+    shell_state.show_eval = uint8_t(clamp_int(v, 0, 255));
+  } else if (std::strcmp(name, "level") == 0) {
+    sc.level_moves = uint8_t(clamp_int(v, 0, 255));
+    sc.level_time = read_level_time(words.word[3]);
+    sc.increment = float(read_float(words.word[4]));
+    sc.clock[0] = sc.clock[1] = sc.level_time;
+    print_linef("set level to %d moves in %0.2f seconds, inc %0.2f", int(sc.level_moves), sc.level_time,
+                sc.increment);
+  } else if (std::strcmp(name, "depth") == 0) {
+    sc.depth_limit = int8_t(clamp_int(v, -128, 66));
+  } else if (std::strcmp(name, "target_nps") == 0) {
+    sc.target_nps = float(read_float(value));
+    settings.limit_strength = 1;
+    print_linef("target_nps set to %.0f", sc.target_nps);
+  } else if (std::strcmp(name, "ss") == 0) {
+    if (v == 1) {
+      settings = default_settings;
+      print_line("set default personality");
+    } else {
+      settings.nmp_depth = 99;
+      settings.sep_depth = 0;
+      settings.lmp_depth = 0;
+      settings.lmr_depth = 99;
+      print_line("selectivity set to OFF");
+    }
+  } else {
+    struct Named {
+      const char* name;
+      int16_t* field;
+    };
+    const Named named[] = {
+        {"NMP_depth", &settings.nmp_depth},   {"SEP_depth", &settings.sep_depth},
+        {"FP_depth", &settings.fp_depth},     {"LMP_depth", &settings.lmp_depth},
+        {"LMR_depth", &settings.lmr_depth},   {"Selectivity", &settings.selectivity},
+        {"ponder", &settings.ponder},
+    };
+    for (const Named& n : named)
+      if (std::strcmp(name, n.name) == 0) {
+        *n.field = int16_t(clamp_int(v, -32768, 32767));
+        print_linef("%s set to %d", n.name, int(*n.field));
+      }
+  }
+}

@@ -1,0 +1,78 @@
+// Searches on real threads: the detached master, its helpers, "stop" and the
+// blocks left behind. Run under ThreadSanitizer for the races.
+#include <gtest/gtest.h>
+#include "board/movegen.h"
+#include "search/root.h"
+#include "search_fixture.h"
+#include "shell/platform.h"
+
+namespace {
+
+bool legal_in_game(Move m) {
+  Position* pos = &game_td->pos;
+  return m && is_pseudo_legal(pos, m);
+}
+
+// Starts a search of `fen` as the supervisor loop would and waits for its end.
+void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, uint64_t node_limit = 0) {
+  prepare_search_globals();
+  SearchControl& sc = search_control;
+  sc.node_limit = node_limit;
+  sc.threads = uint8_t(threads);
+  set_from_fen(&game_td->pos, fen);
+  sc.depth_limit = int8_t(depth);
+  tt_clear();
+  search_setup();
+  ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+  double start = monotonic_seconds();
+  bool overdue = false;
+  while (!(sc.state.load() & STATE_FINISHED)) {
+    double t = monotonic_seconds() - start;
+    if (stop_after_ms >= 0 && t > stop_after_ms / 1000.0) sc.stop.store(1);
+    if (t > 30) {
+      overdue = true;
+      sc.stop.store(1);
+    }
+    time_check();
+    sleep_ms(1);
+  }
+  sc.state.store(STATE_IDLE);
+  sc.node_limit = 0;
+  EXPECT_FALSE(overdue) << "search did not end by itself";
+}
+
+TEST(SearchThreads, EachThreadCountFinishesWithALegalMove) {
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  for (int threads : {1, 2, 4, 8}) {
+    run_threaded(fen, threads, 7, -1);
+    EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
+    EXPECT_EQ(search_control.result_depth, 7) << threads;
+    EXPECT_GT(search_control.totals[0], 0u);
+    // Helper blocks live for one search; block 0 stays with up to 8 threads.
+    for (int i = 1; i < MAX_THREADS; i++) EXPECT_EQ(thread_blocks[i], nullptr) << i;
+    EXPECT_NE(thread_blocks[0], nullptr);
+  }
+  // More than 8 threads keep no block at all.
+  run_threaded(fen, 9, 5, -1);
+  EXPECT_EQ(thread_blocks[0], nullptr);
+  search_control.threads = 1;
+}
+
+TEST(SearchThreads, StopEndsAnUnlimitedSearchAndKeepsThePublishedResult) {
+  for (int threads : {1, 4}) {
+    double start = monotonic_seconds();
+    run_threaded("2r1q2k/7p/p1np1P1P/8/1pP2R2/8/PP1Q4/R1KN2r1 b - -", threads, 66, 200);
+    EXPECT_LT(monotonic_seconds() - start, 5.0);
+    EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
+    EXPECT_GE(search_control.result_depth, 1);
+  }
+  search_control.threads = 1;
+}
+
+TEST(SearchThreads, NodeBudgetStopsAfterTheSecondIteration) {
+  run_threaded(START_FEN, 1, 66, -1, 5000);
+  EXPECT_LE(search_control.totals[0], 5001u);
+  EXPECT_GE(search_control.result_depth, 2);
+}
+
+}  // namespace
