@@ -124,6 +124,8 @@ TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
   const char* const first[] = {"nodes 1000", "depth 3", "depth 0", "wtime 1000 btime 1000 winc 500"};
   for (const char* f : first) {
     prepare_shell_globals();
+    search_control.depth_limit = 66;  // the start-up defaults
+    search_control.node_limit = 0;
     remember_go_base_limits();
     uci_go(f);
     search_control.state = STATE_IDLE;
