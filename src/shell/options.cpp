@@ -39,7 +39,10 @@ static void set_hash(const char* name, const char* value) {
     search_control.hash_mb = kept;
     settings.hash_mb = kept;
     print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", v, kept);
+    return;
   }
+  // A search under Hash 0 switched the table off; asking for a size again means using it.
+  if (v > 0) search_control.use_hash = 1;
 }
 
 static void set_threads(const char* name, const char* value) {

@@ -60,6 +60,15 @@ TEST(ApplyOption, HashAndThreadsAreRefusedDuringASearch) {
   EXPECT_EQ(settings.threads, 160);
 }
 
+TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
+  prepare_shell_globals();
+  apply_option("Hash", "0");
+  search_control.use_hash = 0;  // what a search under Hash 0 does
+  apply_option("Hash", "2");
+  EXPECT_EQ(search_control.use_hash, 1);
+  EXPECT_EQ(search_control.hash_mb, 2);
+}
+
 TEST(ApplyOption, StringsAreCutToTheirFields) {
   prepare_shell_globals();
   std::string longname(400, 'p');

@@ -119,6 +119,41 @@ TEST(UciGo, IncrementIsTakenForTheSideToMoveOnly) {
   search_control.state = STATE_IDLE;
 }
 
+TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
+  // A capped analysis followed by a timed game move: the cap must not stay.
+  const char* const first[] = {"nodes 1000", "depth 3", "depth 0", "wtime 1000 btime 1000 winc 500"};
+  for (const char* f : first) {
+    prepare_shell_globals();
+    search_control.depth_limit = 66;  // the start-up defaults
+    search_control.node_limit = 0;
+    remember_go_base_limits();
+    uci_go(f);
+    search_control.state = STATE_IDLE;
+    uci_go("wtime 60000 btime 60000");
+    SCOPED_TRACE(f);
+    EXPECT_EQ(search_control.node_limit, 0u);
+    EXPECT_EQ(search_control.depth_limit, 66);
+    EXPECT_FLOAT_EQ(search_control.increment, 0.0f);
+  }
+  search_control.state = STATE_IDLE;
+}
+
+TEST(UciGo, CommandLineLimitsStayForEveryGo) {
+  prepare_shell_globals();
+  search_control.depth_limit = 8;
+  search_control.node_limit = 50000;
+  remember_go_base_limits();
+  uci_go("depth 3");
+  search_control.state = STATE_IDLE;
+  uci_go("wtime 60000 btime 60000");
+  EXPECT_EQ(search_control.depth_limit, 8);
+  EXPECT_EQ(search_control.node_limit, 50000u);
+  search_control.depth_limit = 66;
+  search_control.node_limit = 0;
+  remember_go_base_limits();
+  search_control.state = STATE_IDLE;
+}
+
 TEST(UciGo, NodeBudgetVariesByFourPercentWithoutOverflow) {
   for (uint64_t n : {1000ull, 100000000ull, 4000000000ull}) {
     for (int i = 0; i < 50; ++i) {
