@@ -9,7 +9,7 @@ enum ParamId {
   P_ISOLATED, P_WEAK, P_DOUBLED, P_BLOCKED, P_BASE_R7, P_BASE_R4, P_BASE_R6, P_MOBILE_R7, P_MOBILE_R2, P_FREE_R2,
   P_FK7, P_FK6, P_FK4, P_FK3, P_CONNECTED_R5, P_CANDIDATE_R5, P_KNIGHT_OUTPOST, P_KNIGHT_OUTPOST_ATK, P_BISHOP_MOB2,
   P_BISHOP_PAIR, P_RAMPAWNS, P_OPENFILE, P_ROOK_7TH, P_ROOK_MOB2, P_SHIELD, P_CHECKS, P_KING_TRAPPED, P_PAWN_DIST,
-  P_ROOK_MOB8, P_ROOK_MOB7, P_QUEEN_MOB16, P_QUEEN_MOB12, P_HUNG_PAWN, P_ATTACKED_PAWN, P_HUNG_MINOR, P_ATTACKED_MINOR, P_HUNG_MAJOR, P_PPUSH, P_PINNED, P_DANGER1, P_DANGER2
+  P_BISHOP_MOB6, P_ROOK_MOB8, P_ROOK_MOB7, P_QUEEN_MOB16, P_QUEEN_MOB12, P_HUNG_PAWN, P_ATTACKED_PAWN, P_HUNG_MINOR, P_ATTACKED_MINOR, P_HUNG_MAJOR, P_PPUSH, P_PINNED, P_DANGER1, P_DANGER2
 };
 
 EvalParam* param(ParamId id) {
@@ -43,6 +43,7 @@ EvalParam* param(ParamId id) {
     case P_CHECKS: return h.enemy_checks;
     case P_KING_TRAPPED: return h.king_trapped;
     case P_PAWN_DIST: return h.king_pawn_dist;
+    case P_BISHOP_MOB6: return h.bishop_mobility[6];
     case P_ROOK_MOB8: return h.rook_mobility[8];
     case P_ROOK_MOB7: return h.rook_mobility[7];
     case P_QUEEN_MOB16: return h.queen_mobility[16];
@@ -106,6 +107,9 @@ const TermCase CASES[] = {
     {"bishop x-rays its own queen to the centre", "4k3/7p/8/8/8/2Q5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE,
      4000},
     {"bishop stopped by a pawn sees only c3", "4k3/8/8/8/8/2P5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE, 1000},
+    // Ba8 sees 7 squares; the c4 pawn takes d5, the g1 knight's f3 still counts.
+    {"bishop mobility avoids pawn attacks only", "b3k3/8/8/8/2P5/8/8/4K1N1 b - -", P_BISHOP_MOB6, ROW_BISHOPS, BLACK,
+     1000},
     {"bishop pair", "4k3/8/8/8/8/8/8/2B1KB2 w - -", P_BISHOP_PAIR, ROW_BISHOPS, WHITE, 1000},
     {"two bishops of one colour are no pair", "4k3/8/8/8/8/4B3/8/2B1K3 w - -", P_BISHOP_PAIR, ROW_BISHOPS, WHITE, 0},
     {"rammed pawns on the bishop's colour", "4k3/8/8/2pp4/2PP4/8/8/2B1K3 w - -", P_RAMPAWNS, ROW_BISHOPS, WHITE,
