@@ -91,6 +91,7 @@ bool ep_square_explained(const Position* pos, int ep) {
 int set_from_fen(Position* pos, const char* text) {
   position_clear(pos);
   const char* p = text;
+  while (*p == ' ') p++;  // a leading space must not empty the placement
   int rank = 7, file = 0;
   static const char pieces[] = "PNBRQK";
   for (; *p && *p != ' '; p++) {

@@ -88,6 +88,8 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   rec->hash_move = 0;
   rec->tb_wdl = -1;
   rec->reduction = 0;
+  // Quiescence and null-move children read it too: never a stale class.
+  rec->move_class = 0;
   int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
   rec->checker_sq = uint8_t(checker);
   int in_check = checker != NO_SQUARE;

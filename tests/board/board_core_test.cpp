@@ -166,6 +166,7 @@ TEST(Fen, FieldCornerCases) {
     const char* written;  // read after a position with white to move
   } cases[] = {
       {"4k3/8/8/8/8/8/8/4K3  b  Kq  e3", "4k3/8/8/8/8/8/8/4K3 b Kq -"},  // doubled spaces
+      {"  4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
       {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
       {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement

@@ -243,10 +243,12 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
       return FAULT;
     }
     double used = now() - start;
+    double before = clock[side];
     clock[side] -= used;
     if (clock[side] < 0) {
-      char b[96];
-      std::snprintf(b, sizeof b, "loss on time (%.3f s over)", -clock[side]);
+      char b[160];
+      std::snprintf(b, sizeof b, "loss on time (%.3f s over: %.3f s left, %.3f s used, ply %d%s)", -clock[side],
+                    before, used, ply, hit ? ", after ponderhit" : "");
       fault = b;
       return FAULT;
     }

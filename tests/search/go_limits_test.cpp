@@ -171,6 +171,23 @@ TEST(GoLimits, OverTheFiftyMoveCountAnswersAtOnceWithALegalMove) {
   EXPECT_NE(line, "bestmove null");
 }
 
+TEST(GoLimits, MultiPvSearchesNoMoreLinesThanMoves) {
+  Session s;
+  s.engine.send("setoption name MultiPV value 3");
+  s.engine.send("position fen 7k/8/8/8/8/8/8/K6R b - -");  // in check, two replies
+  s.engine.send("go depth 4");
+  std::vector<std::string> seen;
+  ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, nullptr, &seen));
+  int lines[4] = {0, 0, 0, 0};
+  for (auto& l : seen) {
+    long long n = info_field(l, "multipv");
+    if (n >= 1 && n <= 3) lines[n]++;
+  }
+  EXPECT_GT(lines[1], 0);
+  EXPECT_GT(lines[2], 0);
+  EXPECT_EQ(lines[3], 0);
+}
+
 TEST(GoLimits, TerminalPositionsAnswerWithoutAMove) {
   Session s;
   s.engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate
