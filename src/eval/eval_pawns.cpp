@@ -10,20 +10,30 @@ constexpr int PASSER_THREAT[8] = {0, 0, 0, 150, 300, 600, 1200, 0};
 constexpr float RANK_FACTOR[8] = {0.0f, 0.16f, 0.18f, 0.36f, 0.57f, 0.78f, 1.0f, 1.0f};
 constexpr float CANDIDATE_FACTOR[8] = {0.0f, 0.15f, 0.30f, 0.45f, 0.60f, 0.75f, 0.90f, 1.0f};
 
+// Whole ScorePair when the bit is set, else 0: the pawn loop stays free of
+// data-dependent branches.
+static inline ScorePair when(Bitboard set, int sq, ScorePair v) {
+  return ScorePair(uint32_t(v) & (0u - uint32_t((set >> sq) & 1)));
+}
+
 static void pawn_squares(EvalInfo* ei, int c) {
   const ParamHandles& h = param_handles;
   const Position* pos = ei->pos;
   EvalParam* const* pst = h.pst[ei->same_wing ? PST_P1 : PST_P2];
+  EvalParam* const* defended = h.pst[PST_DP];
+  EvalParam* const* connected = h.pst[PST_CP];
+  Bitboard pawns = pos->bb[c][PAWN];
   Bitboard own_att = ei->att[c][1];
-  ScorePair acc = 0;
-  for (Bitboard b = pos->bb[c][PAWN]; b;) {
+  // The square ahead is guarded by a pawn exactly when one stands beside it.
+  Bitboard beside = c == WHITE ? own_att >> 8 : own_att << 8;
+  int flip = ei->pst_xor[c];
+  ScorePair acc = times(h.mtl[PAWN], popcount(pawns));
+  for (Bitboard b = pawns; b;) {
     int sq = pop_lsb(b);
-    int idx = sq ^ ei->pst_xor[c];
-    add(acc, h.mtl[PAWN]->packed);
+    int idx = sq ^ flip;
     add(acc, pst[idx]->packed);
-    if (own_att & bit(sq)) add(acc, h.pst[PST_DP][idx]->packed);
-    // The square ahead is guarded by a pawn exactly when one stands beside it.
-    if (own_att & forward(c, bit(sq))) add(acc, h.pst[PST_CP][idx]->packed);
+    add(acc, when(own_att, sq, defended[idx]->packed));
+    add(acc, when(beside, sq, connected[idx]->packed));
   }
   add(ei->acc[c], acc);
 }

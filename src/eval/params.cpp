@@ -140,7 +140,7 @@ static bool is_separator(char c) { return c == '(' || c == ')' || c == ',' || c 
 // Clamped to the packable range, so hostile numbers cannot overflow.
 static int read_number(const char* s, int len) {
   int i = 0;
-  while (i < len && (s[i] == ' ' || s[i] == '\t')) i++;
+  while (i < len && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) i++;
   bool neg = false;
   if (i < len && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   long v = 0;
@@ -169,11 +169,9 @@ bool apply_params_line(const char* line) {
     n++;
   }
   int first = 0;
-  if (n > 0) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%.*s", tlen[0] < 31 ? tlen[0] : 31, tok[0]);
-    if (std::strstr(head, "fset")) first = 1;
-  }
+  // The whole first token counts, however long: a line is at most 253 characters.
+  for (int i = 0; n > 0 && i + 4 <= tlen[0]; i++)
+    if (std::memcmp(tok[0] + i, "fset", 4) == 0) first = 1;
   if (n < first + 3) return false;
   char name[32];
   int nl = tlen[first] < 31 ? tlen[first] : 31;

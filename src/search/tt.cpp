@@ -123,7 +123,7 @@ int tt_alloc() {
   tt_entries = uint32_t(entries);
   tt_end = tt_base + entries;
   tt_mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
-  print_linef("info string allocated %d Mbytes for hash table", mb);
+  print_linef("info string allocated %d Mbytes for hash table\n", mb);
   // Cleared even while the table is off, so it never holds stale bytes.
   tt_clear();
   return 1;

@@ -99,6 +99,7 @@ int engine_main(int argc, char** argv) {
 
   search_control.threads = uint8_t(settings.threads);
   size_table_for_limits();
+  remember_go_base_limits();
   search_control.hash_mb = settings.hash_mb;
   if (!tt_alloc()) return 1;  // also draws the Zobrist keys
 

@@ -12,4 +12,6 @@ void uci_print_identity_and_options();
 void parse_setoption(const char* args, char* name, char* value);
 void uci_position(char* args);
 void uci_go(const char* args);
+// The depth and node limits every "go" starts from: those of the command line.
+void remember_go_base_limits();
 void uci_ucinewgame();

@@ -23,6 +23,16 @@ static float seconds_from_ms(const char* word) {
   return float(v);
 }
 
+// Limits a "go" does not name come from the command line, never from an
+// earlier "go": a "go nodes 1000" must not cap the next timed search.
+static int8_t base_depth_limit = 66;
+static uint64_t base_node_limit = 0;
+
+void remember_go_base_limits() {
+  base_depth_limit = search_control.depth_limit;
+  base_node_limit = search_control.node_limit;
+}
+
 void uci_go(const char* args) {
   SearchControl& sc = search_control;
   if (sc.state.load() != STATE_IDLE) {
@@ -30,6 +40,9 @@ void uci_go(const char* args) {
     wait_for_search_end();
   }
   sc.level_moves = 0;
+  sc.depth_limit = base_depth_limit;
+  sc.node_limit = base_node_limit;
+  sc.increment = 0;
   int side = game_td ? game_td->pos.side : 0;
   const char* v;
   if ((v = keyword_value(args, "wtime"))) sc.clock[0] = seconds_from_ms(v);

@@ -44,7 +44,9 @@ void uci_print_identity_and_options() {
   spin("MultiPV", d.multipv, 1, 255);
   spin("MoveOverhead", d.move_overhead, 0, 5000);
   check("UCI_LimitStrength", d.limit_strength);
-  spin("UCI_Elo", d.uci_elo, 1500, calibrated);
+  // A strength from "-nps" may lie outside the range; a GUI refuses such a default.
+  int elo = d.uci_elo < 1500 ? 1500 : d.uci_elo > calibrated ? calibrated : d.uci_elo;
+  spin("UCI_Elo", elo, 1500, calibrated);
   spin("Contempt", d.contempt, -150, 150);
   spin("Selectivity", d.selectivity, 0, 200);
   print_line("uciok");

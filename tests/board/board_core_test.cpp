@@ -10,8 +10,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-Move mv(const char* from, const char* to, Move promo = 0) { return Move(make_move_word(sq(from), sq(to)) | promo); }
 
 std::string fen_of(const Position* pos, int counters = 0) {
   char buf[128];
@@ -166,6 +164,7 @@ TEST(Fen, FieldCornerCases) {
     const char* written;  // read after a position with white to move
   } cases[] = {
       {"4k3/8/8/8/8/8/8/4K3  b  Kq  e3", "4k3/8/8/8/8/8/8/4K3 b Kq -"},  // doubled spaces
+      {"  4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
       {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
       {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement

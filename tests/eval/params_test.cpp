@@ -131,6 +131,8 @@ TEST_F(Params, SingleLineChangesOneEntry) {
       "(mtl_pawn)(90)(110)",  // no newline at the end
       "\"mtl_pawn\",90,110\r\n",
       "  fset(\"mtl_pawn\",   90,110)\n",
+      "my_long_prefix_of_forty_characters_fset(\"mtl_pawn\", 90, 110)\n",  // fset found past 31 characters
+      "mtl_pawn,\f90,\v110\n",  // any blank before a number is skipped
   };
   for (const char* text : forms) {
     SCOPED_TRACE(text);

@@ -9,7 +9,7 @@ enum ParamId {
   P_ISOLATED, P_WEAK, P_DOUBLED, P_BLOCKED, P_BASE_R7, P_BASE_R4, P_BASE_R6, P_MOBILE_R7, P_MOBILE_R2, P_FREE_R2,
   P_FK7, P_FK6, P_FK4, P_FK3, P_CONNECTED_R5, P_CANDIDATE_R5, P_KNIGHT_OUTPOST, P_KNIGHT_OUTPOST_ATK, P_BISHOP_MOB2,
   P_BISHOP_PAIR, P_RAMPAWNS, P_OPENFILE, P_ROOK_7TH, P_ROOK_MOB2, P_SHIELD, P_CHECKS, P_KING_TRAPPED, P_PAWN_DIST,
-  P_HUNG_PAWN, P_ATTACKED_PAWN, P_HUNG_MINOR, P_ATTACKED_MINOR, P_HUNG_MAJOR, P_PPUSH, P_PINNED, P_DANGER1, P_DANGER2
+  P_BISHOP_MOB6, P_ROOK_MOB8, P_ROOK_MOB7, P_QUEEN_MOB16, P_QUEEN_MOB12, P_HUNG_PAWN, P_ATTACKED_PAWN, P_HUNG_MINOR, P_ATTACKED_MINOR, P_HUNG_MAJOR, P_PPUSH, P_PINNED, P_DANGER1, P_DANGER2
 };
 
 EvalParam* param(ParamId id) {
@@ -43,6 +43,11 @@ EvalParam* param(ParamId id) {
     case P_CHECKS: return h.enemy_checks;
     case P_KING_TRAPPED: return h.king_trapped;
     case P_PAWN_DIST: return h.king_pawn_dist;
+    case P_BISHOP_MOB6: return h.bishop_mobility[6];
+    case P_ROOK_MOB8: return h.rook_mobility[8];
+    case P_ROOK_MOB7: return h.rook_mobility[7];
+    case P_QUEEN_MOB16: return h.queen_mobility[16];
+    case P_QUEEN_MOB12: return h.queen_mobility[12];
     case P_HUNG_PAWN: return h.hung_pawn;
     case P_ATTACKED_PAWN: return h.attacked_pawn;
     case P_HUNG_MINOR: return h.hung_minor;
@@ -102,6 +107,9 @@ const TermCase CASES[] = {
     {"bishop x-rays its own queen to the centre", "4k3/7p/8/8/8/2Q5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE,
      4000},
     {"bishop stopped by a pawn sees only c3", "4k3/8/8/8/8/2P5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE, 1000},
+    // Ba8 sees 7 squares; the c4 pawn takes d5, the g1 knight's f3 still counts.
+    {"bishop mobility avoids pawn attacks only", "b3k3/8/8/8/2P5/8/8/4K1N1 b - -", P_BISHOP_MOB6, ROW_BISHOPS, BLACK,
+     1000},
     {"bishop pair", "4k3/8/8/8/8/8/8/2B1KB2 w - -", P_BISHOP_PAIR, ROW_BISHOPS, WHITE, 1000},
     {"two bishops of one colour are no pair", "4k3/8/8/8/8/4B3/8/2B1K3 w - -", P_BISHOP_PAIR, ROW_BISHOPS, WHITE, 0},
     {"rammed pawns on the bishop's colour", "4k3/8/8/2pp4/2PP4/8/8/2B1K3 w - -", P_RAMPAWNS, ROW_BISHOPS, WHITE,
@@ -113,6 +121,15 @@ const TermCase CASES[] = {
     {"rook on e7, king on g8", "6k1/4R3/p7/8/8/8/8/6K1 w - -", P_ROOK_7TH, ROW_ROOKS, WHITE, 1000},
     {"rook on e7, king on g6", "8/4R3/p5k1/8/8/8/8/6K1 w - -", P_ROOK_7TH, ROW_ROOKS, WHITE, 0},
     {"rook file squares in the enemy half", "4k3/p7/8/8/8/8/8/4RK2 w - -", P_ROOK_MOB2, ROW_ROOKS, WHITE, 4000},
+    // Black is scored after White's rooks and queen have filled their attack sets.
+    // Ra8 sees 12 squares; the c6 knight takes a7, a5, b8, d8, the b1 rook's a1 still counts.
+    {"rook mobility avoids minor-piece attacks only", "r5k1/8/2N5/8/8/8/8/1R2K3 b - -", P_ROOK_MOB8, ROW_ROOKS,
+     BLACK, 1000},
+    {"... not every enemy attack", "r5k1/8/2N5/8/8/8/8/1R2K3 b - -", P_ROOK_MOB7, ROW_ROOKS, BLACK, 0},
+    // Qa8 sees 19 squares; the b1 rook takes a1, b7, b8, the h6 queen's a6, c6, f8, h1 still count.
+    {"queen mobility avoids rook-level attacks", "q5k1/8/7Q/8/8/8/8/1R2K3 b - -", P_QUEEN_MOB16, ROW_QUEENS, BLACK,
+     1000},
+    {"... not the enemy queen's", "q5k1/8/7Q/8/8/8/8/1R2K3 b - -", P_QUEEN_MOB12, ROW_QUEENS, BLACK, 0},
     // King safety.
     {"shelter with one pawn against a queen", "3qk3/8/8/8/8/8/6P1/6K1 w - -", P_SHIELD, ROW_KING, WHITE, -666},
     {"full shelter needs no bonus", "3qk3/8/8/8/8/8/5PPP/6K1 w - -", P_SHIELD, ROW_KING, WHITE, 0},

@@ -9,8 +9,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-Move mv(const char* from, const char* to) { return make_move_word(sq(from), sq(to)); }
 
 class TT : public ::testing::Test {
  protected:
@@ -63,7 +61,7 @@ TEST_F(TT, SizesAndMessage) {
     ASSERT_EQ(1, alloc_quietly(s.mb, &out));
     EXPECT_EQ(s.entries, tt_entries);
     EXPECT_EQ(s.mask, tt_mask);
-    EXPECT_EQ("info string allocated " + std::to_string(s.mb) + " Mbytes for hash table\n", out);
+    EXPECT_EQ("info string allocated " + std::to_string(s.mb) + " Mbytes for hash table\n\n", out);
   }
   ASSERT_EQ(1, alloc_quietly(0));
   EXPECT_EQ(0u, tt_entries);

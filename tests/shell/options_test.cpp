@@ -60,6 +60,15 @@ TEST(ApplyOption, HashAndThreadsAreRefusedDuringASearch) {
   EXPECT_EQ(settings.threads, 160);
 }
 
+TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
+  prepare_shell_globals();
+  apply_option("Hash", "0");
+  search_control.use_hash = 0;  // what a search under Hash 0 does
+  apply_option("Hash", "2");
+  EXPECT_EQ(search_control.use_hash, 1);
+  EXPECT_EQ(search_control.hash_mb, 2);
+}
+
 TEST(ApplyOption, StringsAreCutToTheirFields) {
   prepare_shell_globals();
   std::string longname(400, 'p');
@@ -124,6 +133,20 @@ TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
   EXPECT_EQ(settings.contempt, 0);
   EXPECT_EQ(settings.multipv, 3);
   EXPECT_EQ(std::string(settings.own_book_file), std::string(143, 'b'));
+}
+
+TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {
+  prepare_shell_globals();
+  std::string dir = make_temp_dir();
+  // The line after a NUL byte is a line of its own and still applies.
+  load(write_file(dir, "nul.cfg", std::string("Contempt = 5\0junk\nMultiPV = 4\n", 30)));
+  EXPECT_EQ(settings.contempt, 5);
+  EXPECT_EQ(settings.multipv, 4);
+  // A device or a directory is no configuration file: it would read without end.
+  for (const char* path : {"/dev/zero", "/dev/urandom", "/tmp"}) {
+    std::snprintf(settings.config_file, sizeof settings.config_file, "%s", path);
+    EXPECT_EQ(load_config_file(), 0) << path;
+  }
 }
 
 TEST(ConfigFile, NestedFilesLoadAndSelfReferenceIsBounded) {

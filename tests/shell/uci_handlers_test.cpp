@@ -64,6 +64,15 @@ TEST(UciPosition, LongMoveListsStopAtTheHistoryBound) {
   EXPECT_EQ(game_td->hist_len, GAME_HIST_LIMIT);
 }
 
+TEST(UciPosition, ASearchStillRunningIsEndedFirst) {
+  prepare_shell_globals();
+  // A finished but unreported search: the wait returns at once.
+  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  position("startpos moves e2e4");
+  EXPECT_EQ(search_control.state.load(), STATE_IDLE);
+  EXPECT_EQ(game_td->hist_len, 1);
+}
+
 struct GoCase {
   const char* args;
   float clock0, clock1, increment, level_time;
@@ -116,6 +125,41 @@ TEST(UciGo, IncrementIsTakenForTheSideToMoveOnly) {
   search_control.increment = 0;
   uci_go("winc 100 binc 300");
   EXPECT_FLOAT_EQ(search_control.increment, 0.3f);
+  search_control.state = STATE_IDLE;
+}
+
+TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
+  // A capped analysis followed by a timed game move: the cap must not stay.
+  const char* const first[] = {"nodes 1000", "depth 3", "depth 0", "wtime 1000 btime 1000 winc 500"};
+  for (const char* f : first) {
+    prepare_shell_globals();
+    search_control.depth_limit = 66;  // the start-up defaults
+    search_control.node_limit = 0;
+    remember_go_base_limits();
+    uci_go(f);
+    search_control.state = STATE_IDLE;
+    uci_go("wtime 60000 btime 60000");
+    SCOPED_TRACE(f);
+    EXPECT_EQ(search_control.node_limit, 0u);
+    EXPECT_EQ(search_control.depth_limit, 66);
+    EXPECT_FLOAT_EQ(search_control.increment, 0.0f);
+  }
+  search_control.state = STATE_IDLE;
+}
+
+TEST(UciGo, CommandLineLimitsStayForEveryGo) {
+  prepare_shell_globals();
+  search_control.depth_limit = 8;
+  search_control.node_limit = 50000;
+  remember_go_base_limits();
+  uci_go("depth 3");
+  search_control.state = STATE_IDLE;
+  uci_go("wtime 60000 btime 60000");
+  EXPECT_EQ(search_control.depth_limit, 8);
+  EXPECT_EQ(search_control.node_limit, 50000u);
+  search_control.depth_limit = 66;
+  search_control.node_limit = 0;
+  remember_go_base_limits();
   search_control.state = STATE_IDLE;
 }
 

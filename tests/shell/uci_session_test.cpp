@@ -1,11 +1,13 @@
 // Scripted sessions with the real engine binary over pipes.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "../search/engine_pipe.h"
 
 namespace {
 
@@ -241,6 +243,61 @@ TEST(UciSession, ConfigFileValuesAreTheReportedDefaults) {
                            "option name OwnBook type check default true", "option name SyzygyPath type string default /tb",
                            "option name Hash type spin default 64 min 0 max 32768"})
     EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UciSession, HostileBytesLeaveAPlayableGame) {
+  // NUL ends a line like a newline, '@' splits one, and nothing here may
+  // crash the engine or leave a search limit behind for the real move.
+  EnginePipe engine({"-use_hce"});
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage += char((i * 7919 + 13) % 256);
+  engine.send(std::string("isr\0eady", 8));
+  engine.send("isready@isready");
+  engine.send(garbage);
+  engine.send("position fen total garbage here moves e2e4");
+  engine.send("setoption name");
+  engine.send("setoption value 3 name Threads");
+  engine.send("setoption name Threads value");
+  std::vector<std::string> seen;
+  for (const char* go : {"go depth -5 nodes -100 movetime -1 wtime -1 btime 99999999999999999999999", "go nodes 1"}) {
+    engine.send(go);
+    ASSERT_TRUE(engine.wait_for("bestmove", 10000, nullptr, &seen)) << go;
+  }
+  engine.send("position startpos moves e2e4");
+  engine.send("go wtime 5000 btime 5000");
+  std::string best;
+  ASSERT_TRUE(engine.wait_for("bestmove", 10000, &best, &seen));
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for("readyok", 5000, nullptr, &seen));
+  EXPECT_EQ(count_of(seen, "readyok"), 3);
+  EXPECT_TRUE(has(seen, "info string Threads set to 1"));
+  // A Black reply after 1.e4, from a search the earlier "go nodes 1" did not cap.
+  ASSERT_GE(best.size(), 13u) << best;
+  EXPECT_TRUE(best[10] == '7' || best[10] == '8') << best;
+  bool deep = false;
+  for (const std::string& l : seen) deep |= l.rfind("info depth 3 ", 0) == 0;
+  EXPECT_TRUE(deep) << "the timed search was capped";
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(UciSession, StrengthDefaultStaysInsideItsRange) {
+  // -nps can name a strength beyond what the machine measured, or below the floor.
+  for (const char* rate : {"10", "1000000000"}) {
+    EngineRun run = run_hce("uci\nquit\n", {"-nps", rate});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    int def = 0, lo = 0, hi = 0;
+    bool found = false;
+    for (const std::string& l : split_lines(run.output))
+      if (std::sscanf(l.c_str(), "option name UCI_Elo type spin default %d min %d max %d", &def, &lo, &hi) == 3)
+        found = true;
+    ASSERT_TRUE(found) << run.output;
+    EXPECT_GE(def, lo) << rate;
+    EXPECT_LE(def, hi) << rate;
+  }
 }
 
 }  // namespace
