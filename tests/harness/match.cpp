@@ -2,8 +2,12 @@
 // for legality, clocks kept by the harness, games ended by mate, stalemate,
 // repetition, fifty moves, bare kings or a move cap.
 //
-//   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-ponder]
-//              [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet] [-- engine args]
+//   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-movestogo N]
+//              [-ponder] [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
+//              [-- engine args]
+// With -movestogo N each side gets -tc seconds added after every N moves and
+// "go" carries "movestogo". The summary line gives the least time any engine
+// had left on its clock when its bestmove arrived.
 // Exit code 0 when every game ended regularly, 1 on any fault (illegal move,
 // crash, hang, loss on time, malformed reply).
 #include <fcntl.h>
@@ -160,7 +164,7 @@ struct Options {
   int games = 2;
   double tc = 10, inc = 0.1;
   bool ponder = false, quiet = false;
-  int threads = 1, hash = 16, maxply = 400;
+  int threads = 1, hash = 16, maxply = 400, movestogo = 0;
   unsigned seed = 1;
 };
 
@@ -169,6 +173,7 @@ enum Result { WHITE_WINS, BLACK_WINS, DRAW, FAULT };
 struct Stats {
   int results[4] = {0, 0, 0, 0};
   int moves = 0;
+  double least_left = 1e9;  // least clock left after a move, over all games
 };
 
 std::string fault;
@@ -193,6 +198,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
     }
   }
   double clock[2] = {opt.tc, opt.tc};
+  int to_go[2] = {opt.movestogo, opt.movestogo};
   std::string ponder_guess[2];  // the move an engine ponders on, empty when not pondering
   for (int e = 0; e < 2; e++) {
     engines[e]->send("ucinewgame");
@@ -214,8 +220,12 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
 
     Engine* eng = engines[side];
     char go[256];
-    std::snprintf(go, sizeof go, "wtime %d btime %d winc %d binc %d", int(clock[0] * 1000), int(clock[1] * 1000),
-                  int(opt.inc * 1000), int(opt.inc * 1000));
+    auto go_clocks = [&](const char* prefix) {
+      int w = std::snprintf(go, sizeof go, "%swtime %d btime %d winc %d binc %d", prefix, int(clock[0] * 1000),
+                            int(clock[1] * 1000), int(opt.inc * 1000), int(opt.inc * 1000));
+      if (opt.movestogo > 0) std::snprintf(go + w, sizeof go - size_t(w), " movestogo %d", to_go[side]);
+    };
+    go_clocks("");
     double start;
     std::string last_move = moves.empty() ? "" : moves.substr(moves.rfind(' ') + 1);
     bool hit = !ponder_guess[side].empty() && ponder_guess[side] == last_move;
@@ -252,7 +262,12 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
       fault = b;
       return FAULT;
     }
+    if (clock[side] < stats->least_left) stats->least_left = clock[side];
     clock[side] += opt.inc;
+    if (opt.movestogo > 0 && --to_go[side] == 0) {
+      to_go[side] = opt.movestogo;
+      clock[side] += opt.tc;
+    }
 
     char best[16] = "", ponder[16] = "";
     std::sscanf(line.c_str(), "bestmove %15s ponder %15s", best, ponder);
@@ -285,8 +300,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
       }
       ponder_guess[side] = ponder;
       eng->send("position startpos moves" + moves + " " + ponder);
-      std::snprintf(go, sizeof go, "go ponder wtime %d btime %d winc %d binc %d", int(clock[0] * 1000),
-                    int(clock[1] * 1000), int(opt.inc * 1000), int(opt.inc * 1000));
+      go_clocks("go ponder ");
       eng->send(go);
     }
   }
@@ -308,12 +322,13 @@ int main(int argc, char** argv) {
     else if (a == "-hash") opt.hash = std::atoi(next());
     else if (a == "-seed") opt.seed = unsigned(std::atoi(next()));
     else if (a == "-maxply") opt.maxply = std::atoi(next());
+    else if (a == "-movestogo") opt.movestogo = std::atoi(next());
     else if (a == "--") {
       for (i++; i < argc; i++) opt.engine_args.push_back(argv[i]);
     } else opt.engine = a;
   }
   if (opt.engine.empty()) {
-    std::fprintf(stderr, "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-ponder] [-- engine args]\n");
+    std::fprintf(stderr, "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-movestogo N] [-ponder] [-- engine args]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -380,8 +395,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   for (auto& e : engines) e.stop();
-  std::printf("games %d: white wins %d, black wins %d, draws %d, faults %d, moves %d\n", opt.games,
-              stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults, stats.moves);
+  std::printf("games %d: white wins %d, black wins %d, draws %d, faults %d, moves %d, least time left %.3f s\n",
+              opt.games, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults,
+              stats.moves, stats.moves ? stats.least_left : 0.0);
   free_thread_data(game);
   return faults ? 1 : 0;
 }
