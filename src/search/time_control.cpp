@@ -203,8 +203,19 @@ void time_check() {
     sc.stop.store(1, std::memory_order_relaxed);
 }
 
+// The supervisor loop is one thread among the search threads: on a loaded
+// machine it can wait in the run queue for many milliseconds while they run
+// on, and the stop comes too late. So the search threads run the time check
+// themselves every so many nodes as well; a clock read is cheap at that rate.
+static constexpr uint32_t SELF_CHECK_NODES = 256;
+
 void throttle_nodes(ThreadData* td) {
   SearchControl& sc = search_control;
+  static thread_local uint32_t countdown = SELF_CHECK_NODES;
+  if (--countdown == 0) {
+    countdown = SELF_CHECK_NODES;
+    time_check();
+  }
   auto over = [&] {
     return sc.nps_limited && relaxed_load(sc.main_depth) > 1 && !sc.stop.load(std::memory_order_relaxed) &&
            double(td->nodes) / (sc.elapsed.load(std::memory_order_relaxed) + 0.0001) > sc.target_nps;
