@@ -66,7 +66,13 @@ void supervisor_loop() {
     // Leave a young search and a pending stop undisturbed.
     if (s == STATE_IDLE || (search_control.elapsed.load() > 0.015f && !search_control.stop.load())) {
       process_one_command();
-      sleep_ms(2);
+      // The sleep is for idle polling only: a command already queued (a
+      // "go" right behind its "position") or a search just requested is
+      // handled at once, since the search clock starts only at its set-up.
+      uint8_t after = search_control.state.load(std::memory_order_relaxed);
+      bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) ||
+                     after == STATE_GO_REQUESTED || after == STATE_PONDER_REQUESTED;
+      if (!pending) sleep_ms(2);
     }
     if (shell_state.quit) return;
     time_check();
