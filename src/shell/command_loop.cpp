@@ -63,8 +63,12 @@ void supervisor_loop() {
   input_eof_quits = true;
   for (;;) {
     uint8_t s = search_control.state.load(std::memory_order_acquire);
-    // Leave a young search and a pending stop undisturbed.
-    if (s == STATE_IDLE || (search_control.elapsed.load() > 0.015f && !search_control.stop.load())) {
+    // Leave a young search and a pending stop undisturbed. A ponder search
+    // runs on no clock, so a quick "ponderhit" is read at once: the GUI's
+    // clock is already running.
+    bool stopping = search_control.stop.load();
+    if (s == STATE_IDLE || (s == STATE_PONDERING && !stopping) ||
+        (search_control.elapsed.load() > 0.015f && !stopping)) {
       process_one_command();
       // The sleep is for idle polling only: a command already queued (a
       // "go" right behind its "position") or a search just requested is
