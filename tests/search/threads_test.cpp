@@ -75,4 +75,34 @@ TEST(SearchThreads, NodeBudgetStopsAfterTheSecondIteration) {
   EXPECT_GE(search_control.result_depth, 2);
 }
 
+// The supervisor thread can be starved on a loaded machine; a timed search
+// must still end on its own clock. Nothing here runs the time check.
+TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
+  for (int threads : {1, 4}) {
+    prepare_search_globals();
+    SearchControl& sc = search_control;
+    sc.threads = uint8_t(threads);
+    sc.level_moves = 1;
+    sc.level_time = 0.2f;
+    set_from_fen(&game_td->pos, START_FEN);
+    tt_clear();
+    search_setup();
+    ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+    double start = monotonic_seconds();
+    bool overdue = false;
+    while (!(sc.state.load() & STATE_FINISHED)) {
+      if (monotonic_seconds() - start > 10) {
+        overdue = true;
+        sc.stop.store(1);
+      }
+      sleep_ms(1);
+    }
+    sc.state.store(STATE_IDLE);
+    EXPECT_FALSE(overdue) << threads << " threads: the search ran past its time";
+    EXPECT_GE(sc.elapsed.load(), 0.2f) << threads;
+    EXPECT_TRUE(legal_in_game(sc.pv[1])) << threads;
+  }
+  search_control.threads = 1;
+}
+
 }  // namespace
