@@ -80,6 +80,9 @@ static void* search_master(void*) {
   set_search_params();
 
   int threads = std::max(1, int(sc.threads));
+  // With the clock nearly empty the search lasts a millisecond: helpers only
+  // add start-up and join time and take processor time from the master.
+  if (clock_nearly_empty(sc.elapsed.load(std::memory_order_relaxed))) threads = 1;
   static pthread_t helpers[MAX_THREADS];
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -103,7 +106,7 @@ static void* search_master(void*) {
       free_thread_data(thread_blocks[i]);
       release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
     }
-    if (threads > 8) {
+    if (sc.threads > 8) {
       free_thread_data(thread_blocks[0]);
       release_store(thread_blocks[0], static_cast<ThreadData*>(nullptr));
     }

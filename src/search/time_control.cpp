@@ -142,6 +142,12 @@ void search_setup() {
   }
 }
 
+bool clock_nearly_empty(float elapsed) {
+  const SearchControl& sc = search_control;
+  float r = std::max(0.0f, sc.clock[sc.side_at_start] - elapsed);
+  return sc.level_moves != 1 && (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
+}
+
 void time_check() {
   SearchControl& sc = search_control;
   clock_update();
@@ -157,8 +163,7 @@ void time_check() {
   // Normally the first iteration always completes and 15 ms always pass. On
   // a nearly empty clock (or a budget below 15 ms) that alone outruns a small
   // increment move after move, so then any root result is enough.
-  bool hurry = sc.level_moves != 1 &&
-               (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
+  bool hurry = clock_nearly_empty(elapsed);
   if (hurry) {
     if (relaxed_load(sc.result_depth) < 1 && elapsed < sc.target_time) return;
   } else if (d <= 1 || elapsed < 0.015f) {

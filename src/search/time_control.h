@@ -6,6 +6,8 @@ void clock_reset();
 void clock_update();
 void search_setup();
 void time_check();
+// A clocked search with almost nothing left: any root result ends it.
+bool clock_nearly_empty(float elapsed);
 void throttle_nodes(ThreadData* td);
 float branching_factor();
 // Node rate for a strength figure (inverse of 150 ln(x) + 1050), by bounded bisection.
