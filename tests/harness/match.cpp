@@ -3,7 +3,10 @@
 // repetition, fifty moves, bare kings or a move cap.
 //
 //   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-ponder]
-//              [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet] [-- engine args]
+//              [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
+//              [-engine2 PATH] [-- engine args]
+// With -engine2 the second engine runs that binary (same arguments) and the
+// summary also gives the score of ENGINE against it.
 // Exit code 0 when every game ended regularly, 1 on any fault (illegal move,
 // crash, hang, loss on time, malformed reply).
 #include <fcntl.h>
@@ -156,6 +159,7 @@ bool bare_material(const Position* pos) {
 
 struct Options {
   std::string engine;
+  std::string engine2;  // empty: both engines run `engine`
   std::vector<std::string> engine_args;
   int games = 2;
   double tc = 10, inc = 0.1;
@@ -168,6 +172,7 @@ enum Result { WHITE_WINS, BLACK_WINS, DRAW, FAULT };
 
 struct Stats {
   int results[4] = {0, 0, 0, 0};
+  int first_wins = 0, first_losses = 0;  // from the view of engines[0]
   int moves = 0;
 };
 
@@ -308,6 +313,7 @@ int main(int argc, char** argv) {
     else if (a == "-hash") opt.hash = std::atoi(next());
     else if (a == "-seed") opt.seed = unsigned(std::atoi(next()));
     else if (a == "-maxply") opt.maxply = std::atoi(next());
+    else if (a == "-engine2") opt.engine2 = next();
     else if (a == "--") {
       for (i++; i < argc; i++) opt.engine_args.push_back(argv[i]);
     } else opt.engine = a;
@@ -322,9 +328,10 @@ int main(int argc, char** argv) {
   ThreadData* game = alloc_thread_data(GAME_THREAD_INDEX);
 
   Engine engines[2];
+  auto path_of = [&](int e) { return e == 1 && !opt.engine2.empty() ? opt.engine2 : opt.engine; };
   for (int e = 0; e < 2; e++) {
-    if (!engines[e].start(opt.engine, opt.engine_args)) {
-      std::fprintf(stderr, "cannot start %s\n", opt.engine.c_str());
+    if (!engines[e].start(path_of(e), opt.engine_args)) {
+      std::fprintf(stderr, "cannot start %s\n", path_of(e).c_str());
       return 1;
     }
     engines[e].send("uci");
@@ -360,6 +367,9 @@ int main(int argc, char** argv) {
     fault.clear();
     Result r = play_game(order, opt, game, opening, &stats);
     stats.results[r]++;
+    // engines[0] had White in even games.
+    if (r == WHITE_WINS) (g % 2 == 0 ? stats.first_wins : stats.first_losses)++;
+    if (r == BLACK_WINS) (g % 2 == 0 ? stats.first_losses : stats.first_wins)++;
     if (r == FAULT) {
       faults++;
       std::printf("game %d: FAULT: %s\n", g + 1, fault.c_str());
@@ -367,7 +377,7 @@ int main(int argc, char** argv) {
       for (int e = 0; e < 2; e++) {
         engines[e].stop();
         engines[e] = Engine();
-        engines[e].start(opt.engine, opt.engine_args);
+        engines[e].start(path_of(e), opt.engine_args);
         engines[e].send("uci");
         engines[e].wait_for("uciok", nullptr, 20);
         engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
@@ -382,6 +392,9 @@ int main(int argc, char** argv) {
   for (auto& e : engines) e.stop();
   std::printf("games %d: white wins %d, black wins %d, draws %d, faults %d, moves %d\n", opt.games,
               stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults, stats.moves);
+  if (!opt.engine2.empty())
+    std::printf("%s against %s: wins %d, losses %d, draws %d\n", opt.engine.c_str(), opt.engine2.c_str(),
+                stats.first_wins, stats.first_losses, stats.results[DRAW]);
   free_thread_data(game);
   return faults ? 1 : 0;
 }
