@@ -61,6 +61,34 @@ TEST(SearchScores, RepetitionInsideTheLineIsADraw) {
   EXPECT_EQ(search_control.score, 0);
 }
 
+TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
+  // The console sets these without bounds: negative depths reach the
+  // reduction table from evasions below the horizon, large ones pass the
+  // margin tables. The search must stay in range and still find the mate.
+  struct Case {
+    int16_t Settings::*field;
+    int16_t value;
+  };
+  const Case cases[] = {
+      {&Settings::lmr_depth, -6},  {&Settings::lmr_depth, 0},    {&Settings::nmp_depth, -6},
+      {&Settings::fp_depth, 40},   {&Settings::sep_depth, 40},   {&Settings::lmp_depth, 40},
+      {&Settings::selectivity, -500}, {&Settings::selectivity, 32767},
+  };
+  const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
+  for (const Case& c : cases) {
+    prepare_search_globals();
+    settings.*c.field = c.value;
+    set_from_fen(&game_td->pos, fen);
+    search_control.depth_limit = 6;
+    tt_clear();
+    search_setup();
+    search_in_calling_thread();
+    EXPECT_EQ(search_control.score, 9996) << c.value;
+    EXPECT_EQ(search_control.pv[1], parse("d5", "f6")) << c.value;
+  }
+  prepare_search_globals();
+}
+
 TEST(MoveClass, Bits) {
   prepare_search_globals();
   struct Case {
