@@ -7,6 +7,7 @@
 #include "shell/log.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
@@ -136,16 +137,18 @@ void apply_option(const char* name, const char* value) {
 }
 
 // Reads one line into buf (size bytes); the rest of an over-long line is
-// dropped. False at end of file.
+// dropped, and a NUL byte inside a line cuts it there. False at end of file.
 static bool read_config_line(FILE* f, char* buf, int size) {
-  if (!std::fgets(buf, size, f)) return false;
-  size_t n = std::strlen(buf);
-  if (n > 0 && buf[n - 1] != '\n' && !std::feof(f)) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-    }
+  int n = 0, c;
+  bool any = false, cut = false;
+  while ((c = std::fgetc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == 0) cut = true;
+    if (!cut && n < size - 1) buf[n++] = char(c);
   }
-  return true;
+  buf[n] = 0;
+  return any;
 }
 
 static void apply_config_line(char* line) {
@@ -176,7 +179,8 @@ int load_config_file() {
   }
   char path[sizeof settings.config_file];
   copy_field(path, sizeof path, settings.config_file);
-  FILE* f = std::fopen(path, "r");
+  // A device such as /dev/zero would feed lines without end.
+  FILE* f = is_regular_file(path) ? std::fopen(path, "r") : nullptr;
   if (!f) return 0;
   print_linef("info string loading parameters from %s", path);
   ++nesting;

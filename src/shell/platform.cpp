@@ -56,4 +56,9 @@ bool file_exists(const char* path) {
   return stat(path, &st) == 0;
 }
 
+bool is_regular_file(const char* path) {
+  struct stat st{};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }

@@ -22,5 +22,7 @@ void yield_thread();
 void ignore_broken_pipe();
 
 bool file_exists(const char* path);
+// True for an ordinary file: not a device, pipe or directory that could read without end.
+bool is_regular_file(const char* path);
 // True when the file is gone afterwards.
 bool delete_file(const char* path);

@@ -37,6 +37,12 @@ static void play_move_list(const char* text) {
 }
 
 void uci_position(char* args) {
+  // Search threads copy the game when they start: never change it under them.
+  // A search of a game that has been replaced has no answer worth giving.
+  if (search_control.state.load() != STATE_IDLE) {
+    search_control.stop = 1;
+    wait_for_search_end();
+  }
   const char* moves = nullptr;
   if (char* m = std::strstr(args, "moves")) {
     *m = 0;

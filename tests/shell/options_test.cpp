@@ -135,6 +135,20 @@ TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
   EXPECT_EQ(std::string(settings.own_book_file), std::string(143, 'b'));
 }
 
+TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {
+  prepare_shell_globals();
+  std::string dir = make_temp_dir();
+  // The line after a NUL byte is a line of its own and still applies.
+  load(write_file(dir, "nul.cfg", std::string("Contempt = 5\0junk\nMultiPV = 4\n", 30)));
+  EXPECT_EQ(settings.contempt, 5);
+  EXPECT_EQ(settings.multipv, 4);
+  // A device or a directory is no configuration file: it would read without end.
+  for (const char* path : {"/dev/zero", "/dev/urandom", "/tmp"}) {
+    std::snprintf(settings.config_file, sizeof settings.config_file, "%s", path);
+    EXPECT_EQ(load_config_file(), 0) << path;
+  }
+}
+
 TEST(ConfigFile, NestedFilesLoadAndSelfReferenceIsBounded) {
   prepare_shell_globals();
   std::string dir = make_temp_dir();

@@ -64,6 +64,15 @@ TEST(UciPosition, LongMoveListsStopAtTheHistoryBound) {
   EXPECT_EQ(game_td->hist_len, GAME_HIST_LIMIT);
 }
 
+TEST(UciPosition, ASearchStillRunningIsEndedFirst) {
+  prepare_shell_globals();
+  // A finished but unreported search: the wait returns at once.
+  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  position("startpos moves e2e4");
+  EXPECT_EQ(search_control.state.load(), STATE_IDLE);
+  EXPECT_EQ(game_td->hist_len, 1);
+}
+
 struct GoCase {
   const char* args;
   float clock0, clock1, increment, level_time;
