@@ -68,6 +68,8 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   alpha = std::max(alpha, ply - MATE_SCORE);
   beta = std::min(beta, MATE_SCORE - 1 - ply);
   if (alpha >= beta) return alpha;
+  // The draw test, check detection and extension overlap the table's memory access.
+  if (depth >= 0 && sc.use_hash) tt_prefetch(pos->key);
 
   // 4. The ply record.
   PlyRecord* rec = &td->plies[ply];
