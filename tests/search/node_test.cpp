@@ -4,6 +4,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "search/search.h"
+#include "search/search_params.h"
 #include "search_fixture.h"
 
 namespace {
@@ -163,6 +164,34 @@ TEST(MoveClass, ThreatsRescueLateQuietMoves) {
     Move m = parse(c.move, c.move + 2);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(makes_threat(pos, pos->side, &e), c.threat) << c.fen << " " << c.move;
+  }
+}
+
+TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
+  // Without the hand-crafted threats, the loss of an attacked piece or a pawn
+  // about to promote is estimated from the board. Depth 3 margin: 225.
+  prepare_search_globals();
+  set_search_params();
+  struct Case {
+    const char* fen;
+    int eval;
+    bool pruned;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/3Q4/8/PP6/4K3 w - -", 600, true},
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},   // the pawn wins the queen: 1075
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 1400, true},
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},       // b2-b1 ahead: 350
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 600, true},
+      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},      // blocked: no threat
+      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},    // pawns count only below beta + 100
+  };
+  for (const Case& c : cases) {
+    set_from_fen(&game_td->pos, c.fen);
+    shell_state.nn_mode = 1;
+    bool pruned = sep_prune(&game_td->pos, WHITE, 3, c.eval, 0, 0);
+    shell_state.nn_mode = 0;
+    EXPECT_EQ(pruned, c.pruned) << c.fen << " " << c.eval;
   }
 }
 
