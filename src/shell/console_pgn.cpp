@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include "board/display.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -108,7 +109,7 @@ void console_load(const ConsoleWords& w) {
   }
   std::fclose(f);
   game_td->states[game_td->hist_len].move = MOVE_NONE;
-  console_show_board();
+  print_board(&game_td->pos);
   sc.clock[0] = sc.clock[1] = sc.level_time;
 }
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 #include "board/position.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
 #include "search/records.h"
 #include "shell/console.h"
 #include "shell/input.h"
@@ -45,6 +47,21 @@ TEST(Console, MovesUndoAndRedo) {
   console("]");
   EXPECT_EQ(game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+}
+
+std::string console_output(const std::string& line) {
+  testing::internal::CaptureStdout();
+  console(line);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(Console, RedoNamesTheMoveWithItsPromotion) {
+  start_console();
+  console("fen 8/4P3/8/8/8/8/k7/4K3 w - -");
+  console("e8n");
+  console("undo");
+  EXPECT_EQ(console_output("]").rfind("1. move e7e8=N\n", 0), 0u);
+  EXPECT_EQ(game_fen(), "4N3/8/8/8/8/8/k7/4K3 b - -");
 }
 
 TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
@@ -116,6 +133,28 @@ class ConsoleFiles : public ::testing::Test {
   }
   std::string old_dir_, dir_;
 };
+
+TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
+  static bool kpk = false;
+  if (!kpk) build_kpk_table();
+  kpk = true;
+  init_eval_params();  // in the empty test folder: the built-in values
+  shell_state.show_eval = 1;
+  struct Case {
+    const char* line;
+    bool shows_eval;
+  };
+  const Case cases[] = {
+      {"e2e4", true}, {"undo", true}, {"]", true}, {"bd", true},
+      {"jump 1", false}, {"new", false}, {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
+  };
+  for (const Case& c : cases) {
+    std::string out = console_output(c.line);
+    EXPECT_EQ(out.find("eval=") != std::string::npos, c.shows_eval) << c.line << "\n" << out;
+    EXPECT_NE(out.find("\n  r n b q k b n r\n"), std::string::npos) << c.line;
+  }
+  shell_state.show_eval = 0;
+}
 
 TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
