@@ -8,7 +8,9 @@
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
+#include "board/notation.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/console.h"
 #include "shell/input.h"
 #include "engine_process.h"
@@ -62,6 +64,26 @@ TEST(Console, RedoNamesTheMoveWithItsPromotion) {
   console("undo");
   EXPECT_EQ(console_output("]").rfind("1. move e7e8=N\n", 0), 0u);
   EXPECT_EQ(game_fen(), "4N3/8/8/8/8/8/k7/4K3 b - -");
+}
+
+TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
+  start_console();
+  search_control.hash_mb = 1;
+  search_control.use_hash = 1;
+  ASSERT_EQ(tt_alloc(), 1);
+  tt_clear();
+  console("e2e4");
+  console("d7d5");
+  console("undo");
+  char text[] = "e7e5";
+  Move m;
+  ASSERT_TRUE(parse_move(text, &m));
+  tt_store(&game_td->pos, 1, 5, m, 0, -100, 100);
+  EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
+  EXPECT_EQ(game_td->hist_len, 1);
+  console("]");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+  tt_clear();
 }
 
 TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
