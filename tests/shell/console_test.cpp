@@ -20,6 +20,12 @@ namespace {
 
 void console(std::string line) { console_command(line.data()); }
 
+std::string console_output(const std::string& line) {
+  testing::internal::CaptureStdout();
+  console(line);
+  return testing::internal::GetCapturedStdout();
+}
+
 std::string game_fen() {
   char fen[128];
   write_fen(&game_td->pos, fen, 0);
@@ -49,12 +55,6 @@ TEST(Console, MovesUndoAndRedo) {
   console("]");
   EXPECT_EQ(game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
-}
-
-std::string console_output(const std::string& line) {
-  testing::internal::CaptureStdout();
-  console(line);
-  return testing::internal::GetCapturedStdout();
 }
 
 TEST(Console, RedoNamesTheMoveWithItsPromotion) {
@@ -113,7 +113,8 @@ TEST(Console, EditPlacesAndRemovesPieces) {
 
 TEST(Console, UnplayablePositionsAreRefused) {
   start_console();
-  console("fen 8/8/8/8/8/8/8/8 w - -");
+  // A person is told why, without the prefix meant for a GUI.
+  EXPECT_EQ(console_output("fen 8/8/8/8/8/8/8/8 w - -"), "position refused: each side needs exactly one king\n");
   EXPECT_EQ(game_fen(), std::string(START_FEN));
   const char typed[] = "#\n.\n";
   reader_feed(&input_reader, typed, int(sizeof typed - 1));
