@@ -38,5 +38,5 @@ void console_get(const ConsoleWords& w) {
     if (r == -1) drop_unfit_castling(&game_td->pos);
   }
   print_board(&game_td->pos);
-  tt_clear();
+  if (search_control.use_hash && tt_entries) tt_clear();
 }
