@@ -4,6 +4,12 @@
 #include "board/position.h"
 #include "search/records.h"
 
+// Square index of a name such as "e4", and a move word from two names.
+inline int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
+inline Move mv(const char* from, const char* to, Move promo = 0) {
+  return Move(make_move_word(sq(from), sq(to)) | promo);
+}
+
 inline void init_for_tests() {
   static bool done = false;
   if (done) return;

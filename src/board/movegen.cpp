@@ -3,11 +3,6 @@
 #include "search/records.h"
 
 namespace {
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
-constexpr Bitboard RANK_1 = 0xFFull;
-constexpr Bitboard RANK_2 = RANK_1 << 8;
-constexpr Bitboard RANK_7 = RANK_1 << 48;
 constexpr Bitboard RANKS_2_TO_7 = 0x00FFFFFFFFFFFF00ull;
 constexpr Bitboard RANKS_3_TO_6 = 0x0000FFFFFFFF0000ull;
 

@@ -211,7 +211,7 @@ const char* position_unsound_reason(const Position* pos) {
     if (popcount(pos->bb[c][PAWN]) > 8) return "more than 8 pawns of one colour";
     if (popcount(pos->bb[c][0]) > 16) return "more than 16 pieces of one colour";
   }
-  constexpr Bitboard back_ranks = 0xFF000000000000FFull;
+  constexpr Bitboard back_ranks = RANK_1 | RANK_8;
   if ((pos->bb[0][PAWN] | pos->bb[1][PAWN]) & back_ranks) return "pawn on the first or last rank";
   int other = pos->side ^ 1;
   if (is_attacked(pos, pos->king_sq[other], pos->side)) return "the side not to move is in check";

@@ -20,6 +20,18 @@ constexpr int square_file(int sq) { return sq & 7; }
 constexpr int square_rank(int sq) { return sq >> 3; }
 constexpr Bitboard bit(int sq) { return Bitboard(1) << sq; }
 
+// Files and ranks as bitboards.
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
+constexpr Bitboard RANK_1 = 0xFFull;
+constexpr Bitboard RANK_2 = RANK_1 << 8;
+constexpr Bitboard RANK_3 = RANK_1 << 16;
+constexpr Bitboard RANK_4 = RANK_1 << 24;
+constexpr Bitboard RANK_5 = RANK_1 << 32;
+constexpr Bitboard RANK_6 = RANK_1 << 40;
+constexpr Bitboard RANK_7 = RANK_1 << 48;
+constexpr Bitboard RANK_8 = RANK_1 << 56;
+
 // Move word: to in bits 0-5, from in bits 8-13, one promotion bit.
 constexpr Move PROMO_QUEEN = 0x0040;
 constexpr Move PROMO_KNIGHT = 0x0080;

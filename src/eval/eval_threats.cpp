@@ -1,9 +1,6 @@
 // Threats against pieces (hanging, attacked, pawn-push threats) and pins.
 #include "eval/hce_terms.h"
 
-constexpr Bitboard RANK_4 = RANK_1 << 24;
-constexpr Bitboard RANK_5 = RANK_1 << 32;
-
 // Squares where colour e wins a piece of colour c standing there.
 static inline Bitboard won_by(const EvalInfo* ei, int c) {
   int e = c ^ 1;

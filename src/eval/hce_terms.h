@@ -4,11 +4,6 @@
 #include "eval/eval_storage.h"
 #include "eval/params.h"
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = FILE_A << 7;
-constexpr Bitboard RANK_1 = 0xffULL;
-constexpr Bitboard RANK_3 = RANK_1 << 16;
-constexpr Bitboard RANK_6 = RANK_1 << 40;
 constexpr Bitboard LIGHT_SQUARES = 0x55aa55aa55aa55aaULL;
 constexpr Bitboard DARK_SQUARES = 0xaa55aa55aa55aa55ULL;
 

@@ -115,9 +115,11 @@ void print_search_info(int thread, int n, int depth, int score, const Move* pv) 
   char wrapped[1300];
   size_t w = 0;
   int count = 0;
-  for (char* tok = std::strtok(text, " "); tok && count < limit; tok = std::strtok(nullptr, " ")) {
+  for (int i = 1; i <= 66 && pv[i] && count < limit; i++) {
+    char mv[16];
+    move_to_text_raw(pv[i], mv);
     const char* sep = count == 0 ? "" : (count % 8 == 0 ? "\n                              " : " ");
-    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, tok);
+    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, mv);
     if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
     w += size_t(k);
     count++;
@@ -173,6 +175,17 @@ static int root_order_score(const Position* pos, int side, const MoveEntry* e, c
   if (m == root->killer1) score += 60;
   else if (m == root->killer2) score += 50;
   return score;
+}
+
+// Stable insertion sort by descending score: root lists are short, and the
+// search allocates nothing.
+static void sort_by_score(MoveEntry* begin, MoveEntry* end) {
+  for (MoveEntry* i = begin + 1; i < end; i++) {
+    MoveEntry e = *i;
+    MoveEntry* j = i;
+    for (; j > begin && (j - 1)->score < e.score; j--) *j = *(j - 1);
+    *j = e;
+  }
 }
 
 static bool has_pawns_and_pieces(const Position* pos, int side) {
@@ -259,7 +272,7 @@ void iterative_deepening(int t) {
 
   // 6. Ordering.
   for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
-  std::stable_sort(moves, moves + count, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+  sort_by_score(moves, moves + count);
   if (main) {
     fallback_move = moves[0].move;
     if (count == 1) relaxed_store(sc.single_reply, 1);
@@ -397,8 +410,7 @@ void iterative_deepening(int t) {
         }
 
         // End of the attempt: searched moves by score, the rest behind them in order.
-        std::stable_sort(moves + k, moves + k + searched,
-                         [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+        sort_by_score(moves + k, moves + k + searched);
         for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(-11500 - n);
         if (stopped()) break;
         if (best > wa && best < wb) break;

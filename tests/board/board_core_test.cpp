@@ -10,8 +10,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-Move mv(const char* from, const char* to, Move promo = 0) { return Move(make_move_word(sq(from), sq(to)) | promo); }
 
 std::string fen_of(const Position* pos, int counters = 0) {
   char buf[128];

@@ -11,8 +11,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-Move mv(const char* from, const char* to, Move promo = 0) { return Move(make_move_word(sq(from), sq(to)) | promo); }
 
 // Notation reads the game block; each test sets its position there.
 class Notation : public ::testing::Test {

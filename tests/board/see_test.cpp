@@ -7,7 +7,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
 struct SeeCase {
   const char* fen;

@@ -1,5 +1,6 @@
 // Built-in piece-square tables: ranges, orientation and the two given tables.
 #include <gtest/gtest.h>
+#include "test_support.h"
 #include "eval/pst_defaults.h"
 
 namespace {
@@ -8,7 +9,6 @@ enum { P1, CP, DP, N1, B1, R1, Q1, K, P2, N2, B2, R2, Q2 };
 const char* const NAMES[PST_COUNT] = {"PST_P1", "PST_CP", "PST_DP", "PST_N1", "PST_B1", "PST_R1", "PST_Q1",
                                       "PST_K",  "PST_P2", "PST_N2", "PST_B2", "PST_R2", "PST_Q2"};
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 int mg(int t, const char* name) { return pst_defaults[t][sq(name)][0]; }
 int eg(int t, const char* name) { return pst_defaults[t][sq(name)][1]; }
 

@@ -188,6 +188,17 @@ TEST(GoLimits, MultiPvSearchesNoMoreLinesThanMoves) {
   EXPECT_EQ(lines[3], 0);
 }
 
+TEST(GoLimits, ShowPrintsThePruningSettings) {
+  Session s;
+  s.engine.send("setoption name Selectivity value 0");
+  s.engine.send("_show");
+  std::string line;
+  ASSERT_TRUE(s.engine.wait_for("BP_margin= ", 3000, &line));
+  EXPECT_EQ(line, "BP_margin= 5000");
+  ASSERT_TRUE(s.engine.wait_for("NMP_depth= ", 3000, &line));
+  EXPECT_EQ(line, "NMP_depth= 100");
+}
+
 TEST(GoLimits, TerminalPositionsAnswerWithoutAMove) {
   Session s;
   s.engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate

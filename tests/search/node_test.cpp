@@ -152,3 +152,47 @@ TEST(Quiescence, StandPatAtOrAboveBetaReturnsBetaExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node searched on its own at ply 2 of block 0, after a deep lower bound
+// for its position was stored in the table.
+struct StoredBound {
+  ThreadData* td;
+  StoredBound(int fifty) {
+    search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 1);
+    init_thread_data(0);
+    td = thread_blocks[0];
+    td->pos.fifty = uint8_t(fifty);
+    tt_clear();
+    tt_store(&td->pos, 2, 10, 0, 500, -SCORE_INF, 100);
+    td->nodes = 0;
+  }
+  int search(int node_type) {
+    Move pv[MAX_PLY] = {};
+    td->ply = 2;  // the node stands where a root move would have led
+    int v = search_node(&td->pos, td->pos.side, 2, 3, 0, 100, node_type, pv);
+    td->ply = 1;
+    return v;
+  }
+};
+
+TEST(NodeTable, DeepBoundCutsOnlyNonPvNodesWithinTheFiftyMoveCount) {
+  {
+    StoredBound b(0);
+    EXPECT_EQ(b.search(1), 100);  // the bound, not the stored 500
+    EXPECT_EQ(b.td->nodes, 1u);   // nothing searched below
+  }
+  {
+    StoredBound b(0);
+    b.search(0);  // a principal-variation node searches on
+    EXPECT_GT(b.td->nodes, 1u);
+  }
+  {
+    StoredBound b(95);  // 95 + 10 reaches 100: the entry may be stale
+    b.search(1);
+    EXPECT_GT(b.td->nodes, 1u);
+  }
+}
+
+}  // namespace

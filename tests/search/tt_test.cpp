@@ -9,8 +9,6 @@
 
 namespace {
 
-int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-Move mv(const char* from, const char* to) { return make_move_word(sq(from), sq(to)); }
 
 class TT : public ::testing::Test {
  protected:
