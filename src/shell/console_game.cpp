@@ -10,6 +10,7 @@
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/records.h"
+#include "search/time_control.h"
 #include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
@@ -120,8 +121,11 @@ void console_move(const ConsoleWords& w) { play_typed_move(w.word[1]); }
 void console_play_word(const ConsoleWords& w) { play_typed_move(w.word[0]); }
 
 void console_perft(const ConsoleWords& w) {
+  int depth = int(clamp_int(read_int(w.word[1]), 0, 20));
+  // The count gets the preparation of a search, set-up lines included;
   // perft refuses an unplayable position itself.
-  perft_command(int(clamp_int(read_int(w.word[1]), 0, 20)));
+  if (!position_unsound_reason(&game_td->pos)) search_setup();
+  perft_command(depth);
 }
 
 void console_swap(const ConsoleWords&) {

@@ -179,6 +179,13 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
   shell_state.show_eval = 0;
 }
 
+TEST_F(ConsoleFiles, PerftCountsAfterTheSearchSetUp) {
+  std::string out = console_output("perft 3");
+  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nvisited 8902 nodes in "), std::string::npos) << out;
+}
+
 TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
                                 "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
