@@ -8,11 +8,12 @@
 #include "shell/castle_rights.h"
 #include "shell/console.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 
 void console_get(const ConsoleWords& w) {
   char wanted[80];
   std::snprintf(wanted, sizeof wanted, "id \"%.74s\"", w.word[1]);
-  FILE* f = std::fopen("test.epd", "r");
+  FILE* f = is_regular_file("test.epd") ? std::fopen("test.epd", "r") : nullptr;
   if (!f) return;
   char line[256] = "";
   char found[256] = "";

@@ -219,6 +219,7 @@ TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {
   std::ofstream("hostile.pgn") << "[Event " << huge << "\n{" << huge << "\n" << std::string(5000, '[') << "\ne2e4\n";
   console("load hostile.pgn");
   console("load hostile.pgn " + std::string(120, 'a'));
+  console("load /dev/zero");  // a device never ends its line: not read at all
   // The comment never closes, so nothing is played; the game stays whole.
   EXPECT_EQ(game_td->hist_len, 0);
   EXPECT_EQ(game_fen(), std::string(START_FEN));
