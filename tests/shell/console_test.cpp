@@ -13,6 +13,7 @@
 #include "search/tt.h"
 #include "shell/console.h"
 #include "shell/input.h"
+#include "shell/requests.h"
 #include "engine_process.h"
 #include "shell_fixture.h"
 
@@ -55,6 +56,30 @@ TEST(Console, MovesUndoAndRedo) {
   console("]");
   EXPECT_EQ(game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+}
+
+TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
+  start_console();
+  console("e2e4");
+  console("e7e5");
+  console("undo");
+  console("undo");
+  // The engine answers with d2d4 in self-play; e7e5 would still fit after it.
+  char text[] = "d2d4";
+  Move m;
+  ASSERT_TRUE(parse_move(text, &m));
+  shell_state.self_play = 1;
+  search_control.pv[1] = m;
+  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  testing::internal::CaptureStdout();
+  report_finished_search();
+  testing::internal::GetCapturedStdout();
+  shell_state.self_play = 0;
+  search_control.state = STATE_IDLE;
+  ASSERT_EQ(game_td->hist_len, 1);
+  console("]");
+  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3");
 }
 
 TEST(Console, RedoNamesTheMoveWithItsPromotion) {
