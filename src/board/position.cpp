@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "search/records.h"
 #include "shell/output.h"
+#include "shell/shell_state.h"
 
 uint64_t zobrist[16][64];
 
@@ -234,6 +235,6 @@ int set_from_fen_checked(Position* pos, const char* text) {
   td->hist_len = hist_len;
   td->ply = ply;
   td->last_move = last;
-  print_linef("info string position refused: %s", why);
+  print_linef("%sposition refused: %s", shell_state.protocol == PROTOCOL_UCI ? "info string " : "", why);
   return -2;
 }

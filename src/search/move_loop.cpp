@@ -184,7 +184,9 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
       }
       // 6. Reduction.
       if (depth >= sp.lmr_depth) {
-        int D = std::min(depth, 31), M = std::min<int>(rec->moves_searched, 31);
+        // A console LMR_depth of 0 or below reaches nodes of negative depth
+        // (evasions below the horizon): keep the table index in range.
+        int D = std::clamp(depth, 0, 31), M = std::min<int>(rec->moves_searched, 31);
         bool losing = false;
         if (exchange_cond) {
           if (!see_done) see_value = see(pos, side, from, to);

@@ -40,13 +40,8 @@ bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
     if (e < beta + see_piece_value[PAWN]) pieces |= pos->bb[side][PAWN];
     if (e < beta + see_piece_value[KNIGHT]) pieces |= pos->bb[side][KNIGHT] | pos->bb[side][BISHOP];
     if (e < beta + see_piece_value[ROOK]) pieces |= pos->bb[side][ROOK];
-    while (pieces) {
-      int sq = pop_lsb(pieces);
-      if (!is_attacked(pos, sq, opp)) continue;
-      int from = find_attacker(pos, sq, opp, occ);
-      if (from == NO_SQUARE) continue;
-      t = std::max(t, see(pos, opp, from, sq));
-    }
+    // What the opponent gains by starting captures on each piece (0 when unattacked).
+    while (pieces) t = std::max(t, see(pos, opp, NO_SQUARE, pop_lsb(pieces)));
   }
   if (depth > MARGIN_DEPTHS - 1) depth = MARGIN_DEPTHS - 1;
   return e - t >= beta + search_params.sep_margin[depth];
@@ -73,6 +68,8 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   alpha = std::max(alpha, ply - MATE_SCORE);
   beta = std::min(beta, MATE_SCORE - 1 - ply);
   if (alpha >= beta) return alpha;
+  // The draw test, check detection and extension overlap the table's memory access.
+  if (depth >= 0 && sc.use_hash) tt_prefetch(pos->key);
 
   // 4. The ply record.
   PlyRecord* rec = &td->plies[ply];

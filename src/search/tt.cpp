@@ -194,6 +194,14 @@ void tt_store(const Position* pos, int ply, int depth, Move move, int score, int
   store_word(target->w[1], pack_data(move, stored, depth, bound, age, pos->fifty));
 }
 
+void tt_prefetch(uint64_t key) {
+  if (!tt_base) return;
+  // A bucket may straddle two cache lines.
+  const TTSlot* bucket = bucket_of(key);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + 3);
+}
+
 bool tt_probe(const Position* pos, TTEntry* out) {
   if (!tt_base) return false;
   uint64_t key = pos->key;

@@ -31,6 +31,8 @@ void tt_free();
 void tt_clear();
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta);
 bool tt_probe(const Position* pos, TTEntry* out);
+// Starts loading the bucket of `key` into the cache; changes nothing.
+void tt_prefetch(uint64_t key);
 int tt_hashfull(int depth);
 void tt_walk_pv(Position* pos, int index, Move* pv);
 

@@ -1,6 +1,7 @@
 #include "shell/command_loop.h"
 #include <cstring>
 #include "search/records.h"
+#include "search/time_control.h"
 #include "shell/console.h"
 #include "shell/input.h"
 #include "shell/numbers.h"
@@ -62,6 +63,7 @@ void request_quit() {
 void supervisor_loop() {
   input_eof_quits = true;
   for (;;) {
+    clock_update();
     uint8_t s = search_control.state.load(std::memory_order_acquire);
     // Leave a young search and a pending stop undisturbed. A ponder search
     // runs on no clock, so a quick "ponderhit" is read at once: the GUI's

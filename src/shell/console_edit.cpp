@@ -1,6 +1,7 @@
 // Console "edit": set up a board piece by piece from typed lines.
 #include <cctype>
 #include <cstring>
+#include "board/display.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/castle_rights.h"
@@ -80,6 +81,6 @@ void console_edit(const ConsoleWords&) {
   drop_unfit_castling(pos);
   game_td->hist_len = 0;
   std::memset(&game_td->states[0], 0, 2 * sizeof(StateEntry));
-  console_show_board();
+  print_board(pos);
   if (const char* reason = position_unsound_reason(pos)) print_linef("warning: %s", reason);
 }

@@ -8,11 +8,12 @@
 #include "shell/castle_rights.h"
 #include "shell/console.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 
 void console_get(const ConsoleWords& w) {
   char wanted[80];
   std::snprintf(wanted, sizeof wanted, "id \"%.74s\"", w.word[1]);
-  FILE* f = std::fopen("test.epd", "r");
+  FILE* f = is_regular_file("test.epd") ? std::fopen("test.epd", "r") : nullptr;
   if (!f) return;
   char line[256] = "";
   char found[256] = "";
@@ -38,5 +39,5 @@ void console_get(const ConsoleWords& w) {
     if (r == -1) drop_unfit_castling(&game_td->pos);
   }
   print_board(&game_td->pos);
-  tt_clear();
+  if (search_control.use_hash && tt_entries) tt_clear();
 }

@@ -10,6 +10,7 @@
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/records.h"
+#include "search/time_control.h"
 #include "shell/castle_rights.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
@@ -50,7 +51,7 @@ void console_quit(const ConsoleWords&) { request_quit(); }
 
 void console_new(const ConsoleWords&) {
   set_from_fen(&game_td->pos, START_FEN);
-  console_show_board();
+  print_board(&game_td->pos);
   search_control.clock[0] = search_control.clock[1] = search_control.level_time;
 }
 
@@ -61,7 +62,7 @@ void console_fen(const ConsoleWords& w) {
   int r = set_from_fen_checked(&game_td->pos, text);
   if (r == -2) return;
   if (r == -1) drop_unfit_castling(&game_td->pos);
-  console_show_board();
+  print_board(&game_td->pos);
 }
 
 void console_bd(const ConsoleWords&) { console_show_board(); }
@@ -83,10 +84,9 @@ static Move stored_redo_move() {
 void console_redo(const ConsoleWords&) {
   Move m = stored_redo_move();
   if (!m) return;
-  char from[3], to[3];
-  square_name(move_from(m), from);
-  square_name(move_to(m), to);
-  print_linef("%d%s move %s%s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", from, to);
+  char text[MOVE_TEXT_SIZE];
+  move_to_text(m, text);
+  print_linef("%d%s move %s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
   game_make_move(&game_td->pos, m);
   console_show_board();
 }
@@ -99,7 +99,7 @@ void console_jump(const ConsoleWords& w) {
     Move m = stored_redo_move();
     if (!m || !game_make_move(&td->pos, m)) break;
   }
-  console_show_board();
+  print_board(&td->pos);
 }
 
 // Plays the typed move text; quiet when it is not a move.
@@ -121,8 +121,11 @@ void console_move(const ConsoleWords& w) { play_typed_move(w.word[1]); }
 void console_play_word(const ConsoleWords& w) { play_typed_move(w.word[0]); }
 
 void console_perft(const ConsoleWords& w) {
+  int depth = int(clamp_int(read_int(w.word[1]), 0, 20));
+  // The count gets the preparation of a search, set-up lines included;
   // perft refuses an unplayable position itself.
-  perft_command(int(clamp_int(read_int(w.word[1]), 0, 20)));
+  if (!position_unsound_reason(&game_td->pos)) search_setup();
+  perft_command(depth);
 }
 
 void console_swap(const ConsoleWords&) {

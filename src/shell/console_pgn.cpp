@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include "board/display.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -9,6 +10,7 @@
 #include "board/notation.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 
 constexpr int PGN_LINE_LIMIT = 1023;
 
@@ -63,7 +65,8 @@ void console_load(const ConsoleWords& w) {
   const char* tag = w.word[2];
   print_linef("loading %s, tag %s\n", file, tag);
   SearchControl& sc = search_control;
-  FILE* f = std::fopen(file, "r");
+  // Only an ordinary file: a device or a pipe could feed a line without end.
+  FILE* f = is_regular_file(file) ? std::fopen(file, "r") : nullptr;
   if (!f) {
     sc.clock[0] = sc.clock[1] = sc.level_time;
     return;
@@ -108,7 +111,7 @@ void console_load(const ConsoleWords& w) {
   }
   std::fclose(f);
   game_td->states[game_td->hist_len].move = MOVE_NONE;
-  console_show_board();
+  print_board(&game_td->pos);
   sc.clock[0] = sc.clock[1] = sc.level_time;
 }
 

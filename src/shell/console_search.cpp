@@ -1,4 +1,5 @@
 // Console commands that start, stop or tune a search.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "board/display.h"
@@ -44,6 +45,11 @@ void console_self(const ConsoleWords&) {
 
 void console_pv(const ConsoleWords&) {
   Position* pos = &game_td->pos;
+  ThreadData* td = game_td;
+  // Walking the variation writes over the moves a take-back left for "]".
+  static StateEntry kept[MAX_PLY];
+  int first = td->hist_len, count = std::min(MAX_PLY, HIST_SIZE - first);
+  std::copy(td->states + first, td->states + first + count, kept);
   Move pv[MAX_PLY] = {};
   tt_walk_pv(pos, 1, pv);
   char text[1200];
@@ -63,6 +69,7 @@ void console_pv(const ConsoleWords&) {
   std::fflush(stdout);
   print_board(pos);
   while (made-- > 0) game_unmake_move(pos);
+  std::copy(kept, kept + count, td->states + first);
 }
 
 void console_lmr(const ConsoleWords&) { print_search_params(); }

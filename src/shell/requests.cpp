@@ -110,6 +110,8 @@ void report_finished_search() {
     int side = game_td->pos.side;
     sc.clock[side] = sc.clock[side] + sc.increment - sc.elapsed.load(std::memory_order_relaxed);
     if (best && game_make_move(&game_td->pos, best)) {
+      // A move played ends the line that take-backs left for "]".
+      if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
       print_board(&game_td->pos);
       sc.state.store(STATE_GO_REQUESTED, std::memory_order_relaxed);
     } else {

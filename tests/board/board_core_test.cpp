@@ -278,7 +278,7 @@ TEST(Fen, CheckedReadingRefusesUnsearchablePositions) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(-2, set_from_fen_checked(b.pos(), f)) << f;
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("info string position refused"), std::string::npos) << f;
+    EXPECT_NE(out.find("position refused: "), std::string::npos) << f;
     expect_same(before, *b.pos());
   }
   EXPECT_EQ(0, set_from_fen_checked(b.pos(), "4k3/8/8/8/8/8/8/4K2r w - -"));

@@ -4,10 +4,12 @@
 //
 //   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-movestogo N]
 //              [-ponder] [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
-//              [-- engine args]
-// With -movestogo N each side gets -tc seconds added after every N moves and
-// "go" carries "movestogo". The summary line gives the least time any engine
-// had left on its clock when its bestmove arrived.
+//              [-engine2 PATH] [-- engine args]
+// With -engine2 the second engine runs that binary (same arguments) and the
+// summary also gives the score of ENGINE against it. With -movestogo N each
+// side gets -tc seconds added after every N moves and "go" carries
+// "movestogo". The summary gives the least time any engine had left on its
+// clock when its bestmove arrived.
 // Exit code 0 when every game ended regularly, 1 on any fault (illegal move,
 // crash, hang, loss on time, malformed reply).
 #include <fcntl.h>
@@ -160,6 +162,7 @@ bool bare_material(const Position* pos) {
 
 struct Options {
   std::string engine;
+  std::string engine2;  // empty: both engines run `engine`
   std::vector<std::string> engine_args;
   int games = 2;
   double tc = 10, inc = 0.1;
@@ -172,6 +175,7 @@ enum Result { WHITE_WINS, BLACK_WINS, DRAW, FAULT };
 
 struct Stats {
   int results[4] = {0, 0, 0, 0};
+  int first_wins = 0, first_losses = 0;  // from the view of engines[0]
   int moves = 0;
   double least_left = 1e9;  // least clock left after a move, over all games
 };
@@ -323,6 +327,7 @@ int main(int argc, char** argv) {
     else if (a == "-seed") opt.seed = unsigned(std::atoi(next()));
     else if (a == "-maxply") opt.maxply = std::atoi(next());
     else if (a == "-movestogo") opt.movestogo = std::atoi(next());
+    else if (a == "-engine2") opt.engine2 = next();
     else if (a == "--") {
       for (i++; i < argc; i++) opt.engine_args.push_back(argv[i]);
     } else opt.engine = a;
@@ -337,9 +342,10 @@ int main(int argc, char** argv) {
   ThreadData* game = alloc_thread_data(GAME_THREAD_INDEX);
 
   Engine engines[2];
+  auto path_of = [&](int e) { return e == 1 && !opt.engine2.empty() ? opt.engine2 : opt.engine; };
   for (int e = 0; e < 2; e++) {
-    if (!engines[e].start(opt.engine, opt.engine_args)) {
-      std::fprintf(stderr, "cannot start %s\n", opt.engine.c_str());
+    if (!engines[e].start(path_of(e), opt.engine_args)) {
+      std::fprintf(stderr, "cannot start %s\n", path_of(e).c_str());
       return 1;
     }
     engines[e].send("uci");
@@ -375,6 +381,9 @@ int main(int argc, char** argv) {
     fault.clear();
     Result r = play_game(order, opt, game, opening, &stats);
     stats.results[r]++;
+    // engines[0] had White in even games.
+    if (r == WHITE_WINS) (g % 2 == 0 ? stats.first_wins : stats.first_losses)++;
+    if (r == BLACK_WINS) (g % 2 == 0 ? stats.first_losses : stats.first_wins)++;
     if (r == FAULT) {
       faults++;
       std::printf("game %d: FAULT: %s\n", g + 1, fault.c_str());
@@ -382,7 +391,7 @@ int main(int argc, char** argv) {
       for (int e = 0; e < 2; e++) {
         engines[e].stop();
         engines[e] = Engine();
-        engines[e].start(opt.engine, opt.engine_args);
+        engines[e].start(path_of(e), opt.engine_args);
         engines[e].send("uci");
         engines[e].wait_for("uciok", nullptr, 20);
         engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
@@ -398,6 +407,9 @@ int main(int argc, char** argv) {
   std::printf("games %d: white wins %d, black wins %d, draws %d, faults %d, moves %d, least time left %.3f s\n",
               opt.games, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults,
               stats.moves, stats.moves ? stats.least_left : 0.0);
+  if (!opt.engine2.empty())
+    std::printf("%s against %s: wins %d, losses %d, draws %d\n", opt.engine.c_str(), opt.engine2.c_str(),
+                stats.first_wins, stats.first_losses, stats.results[DRAW]);
   free_thread_data(game);
   return faults ? 1 : 0;
 }

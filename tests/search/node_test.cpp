@@ -4,6 +4,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "search/search.h"
+#include "search/search_params.h"
 #include "search_fixture.h"
 
 namespace {
@@ -59,6 +60,34 @@ TEST(SearchScores, RepetitionInsideTheLineIsADraw) {
   // Black is far behind but checks forever: Qe1+ Kh2 Qh4+ Kg1 Qe1+.
   search_position("7k/RRQ3pp/8/8/8/8/4q1P1/6K1 b - -", 8);
   EXPECT_EQ(search_control.score, 0);
+}
+
+TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
+  // The console sets these without bounds: negative depths reach the
+  // reduction table from evasions below the horizon, large ones pass the
+  // margin tables. The search must stay in range and still find the mate.
+  struct Case {
+    int16_t Settings::*field;
+    int16_t value;
+  };
+  const Case cases[] = {
+      {&Settings::lmr_depth, -6},  {&Settings::lmr_depth, 0},    {&Settings::nmp_depth, -6},
+      {&Settings::fp_depth, 40},   {&Settings::sep_depth, 40},   {&Settings::lmp_depth, 40},
+      {&Settings::selectivity, -500}, {&Settings::selectivity, 32767},
+  };
+  const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
+  for (const Case& c : cases) {
+    prepare_search_globals();
+    settings.*c.field = c.value;
+    set_from_fen(&game_td->pos, fen);
+    search_control.depth_limit = 6;
+    tt_clear();
+    search_setup();
+    search_in_calling_thread();
+    EXPECT_EQ(search_control.score, 9996) << c.value;
+    EXPECT_EQ(search_control.pv[1], parse("d5", "f6")) << c.value;
+  }
+  prepare_search_globals();
 }
 
 TEST(MoveClass, Bits) {
@@ -135,6 +164,34 @@ TEST(MoveClass, ThreatsRescueLateQuietMoves) {
     Move m = parse(c.move, c.move + 2);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(makes_threat(pos, pos->side, &e), c.threat) << c.fen << " " << c.move;
+  }
+}
+
+TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
+  // Without the hand-crafted threats, the loss of an attacked piece or a pawn
+  // about to promote is estimated from the board. Depth 3 margin: 225.
+  prepare_search_globals();
+  set_search_params();
+  struct Case {
+    const char* fen;
+    int eval;
+    bool pruned;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/3Q4/8/PP6/4K3 w - -", 600, true},
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},   // the pawn wins the queen: 1075
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 1400, true},
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},       // b2-b1 ahead: 350
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 600, true},
+      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},      // blocked: no threat
+      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},    // pawns count only below beta + 100
+  };
+  for (const Case& c : cases) {
+    set_from_fen(&game_td->pos, c.fen);
+    shell_state.nn_mode = 1;
+    bool pruned = sep_prune(&game_td->pos, WHITE, 3, c.eval, 0, 0);
+    shell_state.nn_mode = 0;
+    EXPECT_EQ(pruned, c.pruned) << c.fen << " " << c.eval;
   }
 }
 

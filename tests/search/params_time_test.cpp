@@ -62,6 +62,18 @@ TEST(SearchParams, PrintedTables) {
   int lines = 0;
   for (char c : out) lines += c == '\n';
   EXPECT_EQ(lines, 7 + 31 + 2 + 31);
+
+  // Printing derives its own copy: a running search keeps the tables it started with.
+  set_search_params();
+  settings.selectivity = 0;
+  testing::internal::CaptureStdout();
+  print_search_params();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("BP_margin= 5000\nFP_depth= 0, margins=\n", 0), 0u) << out;
+  EXPECT_EQ(search_params.bp_margin, 15);
+  EXPECT_EQ(search_params.lmr_depth, 3);
+  EXPECT_FLOAT_EQ(search_params.lmr_table[31][31], 3.0f);
+  settings.selectivity = 100;
 }
 
 struct Budget {

@@ -6,15 +6,26 @@
 #include <sstream>
 #include <string>
 #include "board/position.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "board/notation.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/console.h"
 #include "shell/input.h"
+#include "shell/requests.h"
 #include "engine_process.h"
 #include "shell_fixture.h"
 
 namespace {
 
 void console(std::string line) { console_command(line.data()); }
+
+std::string console_output(const std::string& line) {
+  testing::internal::CaptureStdout();
+  console(line);
+  return testing::internal::GetCapturedStdout();
+}
 
 std::string game_fen() {
   char fen[128];
@@ -47,6 +58,59 @@ TEST(Console, MovesUndoAndRedo) {
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
 }
 
+TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
+  start_console();
+  console("e2e4");
+  console("e7e5");
+  console("undo");
+  console("undo");
+  // The engine answers with d2d4 in self-play; e7e5 would still fit after it.
+  char text[] = "d2d4";
+  Move m;
+  ASSERT_TRUE(parse_move(text, &m));
+  shell_state.self_play = 1;
+  search_control.pv[1] = m;
+  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  testing::internal::CaptureStdout();
+  report_finished_search();
+  testing::internal::GetCapturedStdout();
+  shell_state.self_play = 0;
+  search_control.state = STATE_IDLE;
+  ASSERT_EQ(game_td->hist_len, 1);
+  console("]");
+  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3");
+}
+
+TEST(Console, RedoNamesTheMoveWithItsPromotion) {
+  start_console();
+  console("fen 8/4P3/8/8/8/8/k7/4K3 w - -");
+  console("e8n");
+  console("undo");
+  EXPECT_EQ(console_output("]").rfind("1. move e7e8=N\n", 0), 0u);
+  EXPECT_EQ(game_fen(), "4N3/8/8/8/8/8/k7/4K3 b - -");
+}
+
+TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
+  start_console();
+  search_control.hash_mb = 1;
+  search_control.use_hash = 1;
+  ASSERT_EQ(tt_alloc(), 1);
+  tt_clear();
+  console("e2e4");
+  console("d7d5");
+  console("undo");
+  char text[] = "e7e5";
+  Move m;
+  ASSERT_TRUE(parse_move(text, &m));
+  tt_store(&game_td->pos, 1, 5, m, 0, -100, 100);
+  EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
+  EXPECT_EQ(game_td->hist_len, 1);
+  console("]");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+  tt_clear();
+}
+
 TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
   start_console();
   for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) console(m);
@@ -74,7 +138,8 @@ TEST(Console, EditPlacesAndRemovesPieces) {
 
 TEST(Console, UnplayablePositionsAreRefused) {
   start_console();
-  console("fen 8/8/8/8/8/8/8/8 w - -");
+  // A person is told why, without the prefix meant for a GUI.
+  EXPECT_EQ(console_output("fen 8/8/8/8/8/8/8/8 w - -"), "position refused: each side needs exactly one king\n");
   EXPECT_EQ(game_fen(), std::string(START_FEN));
   const char typed[] = "#\n.\n";
   reader_feed(&input_reader, typed, int(sizeof typed - 1));
@@ -117,6 +182,35 @@ class ConsoleFiles : public ::testing::Test {
   std::string old_dir_, dir_;
 };
 
+TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
+  static bool kpk = false;
+  if (!kpk) build_kpk_table();
+  kpk = true;
+  init_eval_params();  // in the empty test folder: the built-in values
+  shell_state.show_eval = 1;
+  struct Case {
+    const char* line;
+    bool shows_eval;
+  };
+  const Case cases[] = {
+      {"e2e4", true}, {"undo", true}, {"]", true}, {"bd", true},
+      {"jump 1", false}, {"new", false}, {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
+  };
+  for (const Case& c : cases) {
+    std::string out = console_output(c.line);
+    EXPECT_EQ(out.find("eval=") != std::string::npos, c.shows_eval) << c.line << "\n" << out;
+    EXPECT_NE(out.find("\n  r n b q k b n r\n"), std::string::npos) << c.line;
+  }
+  shell_state.show_eval = 0;
+}
+
+TEST_F(ConsoleFiles, PerftCountsAfterTheSearchSetUp) {
+  std::string out = console_output("perft 3");
+  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nvisited 8902 nodes in "), std::string::npos) << out;
+}
+
 TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
                                 "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
@@ -150,6 +244,7 @@ TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {
   std::ofstream("hostile.pgn") << "[Event " << huge << "\n{" << huge << "\n" << std::string(5000, '[') << "\ne2e4\n";
   console("load hostile.pgn");
   console("load hostile.pgn " + std::string(120, 'a'));
+  console("load /dev/zero");  // a device never ends its line: not read at all
   // The comment never closes, so nothing is played; the game stays whole.
   EXPECT_EQ(game_td->hist_len, 0);
   EXPECT_EQ(game_fen(), std::string(START_FEN));
