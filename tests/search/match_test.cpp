@@ -30,4 +30,6 @@ TEST(SelfPlayMatch, DISABLED_LongMatches) {
   expect_clean_match("-games 200 -tc 1 -inc 0.01 -seed 1 -quiet");
   expect_clean_match("-games 100 -tc 1 -inc 0.01 -ponder -threads 2 -seed 2 -quiet");
   expect_clean_match("-games 40 -tc 10 -inc 0.1 -ponder -seed 3 -quiet");
+  expect_clean_match("-games 100 -tc 1 -inc 0.01 -ponder -threads 4 -seed 4 -quiet");
+  expect_clean_match("-games 10 -tc 2 -inc 0 -movestogo 10 -ponder -threads 2 -seed 5 -quiet");
 }
