@@ -85,7 +85,8 @@ void supervisor_loop() {
     s = search_control.state.load(std::memory_order_acquire);
     if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED)
       start_requested_search();
-    else if (s & STATE_FINISHED)
+    else if ((s & STATE_FINISHED) && (s != (STATE_PONDERING | STATE_FINISHED) || search_control.stop.load()))
+      // No bestmove while the GUI still ponders: a finished ponder waits for ponderhit or stop.
       report_finished_search();
     if (shell_state.quit) return;
   }

@@ -32,7 +32,10 @@ static void uci_go_cmd(char* args) { uci_go(args); }
 
 static void uci_ponderhit(char*) {
   uint8_t expected = STATE_PONDERING;
-  search_control.state.compare_exchange_strong(expected, STATE_SEARCHING);
+  if (search_control.state.compare_exchange_strong(expected, STATE_SEARCHING)) return;
+  // A ponder request that needed no search is held finished until the GUI's word.
+  expected = STATE_PONDERING | STATE_FINISHED;
+  search_control.state.compare_exchange_strong(expected, STATE_SEARCHING | STATE_FINISHED);
 }
 
 static void uci_stop(char*) {

@@ -171,6 +171,19 @@ TEST(GoLimits, OverTheFiftyMoveCountAnswersAtOnceWithALegalMove) {
   EXPECT_NE(line, "bestmove null");
 }
 
+TEST(GoLimits, PonderOverTheFiftyMoveCountWaitsForPonderhit) {
+  Session s;
+  std::string moves;
+  for (int i = 0; i < 26; i++) moves += " a1a2 e5e6 a2a1 e6e5";
+  s.engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - moves" + moves);
+  s.engine.send("go ponder wtime 60000 btime 60000");
+  std::string line;
+  EXPECT_FALSE(s.engine.wait_for("bestmove", 500, &line)) << "bestmove while pondering: " << line;
+  s.engine.send("ponderhit");
+  ASSERT_TRUE(s.engine.wait_for("bestmove", 2000, &line));
+  EXPECT_NE(line, "bestmove null");
+}
+
 TEST(GoLimits, MultiPvSearchesNoMoreLinesThanMoves) {
   Session s;
   s.engine.send("setoption name MultiPV value 3");
