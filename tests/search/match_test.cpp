@@ -22,7 +22,9 @@ void expect_clean_match(const std::string& options) {
 }  // namespace
 
 TEST(SelfPlayMatch, FastGamesWithPonderEndRegularly) {
-  expect_clean_match("-games 2 -tc 1 -inc 0.01 -ponder -maxply 160 -seed 7");
+  // A little more clock than the opt-in fast matches: the default suite runs
+  // beside other tests on machines with as few as two cores.
+  expect_clean_match("-games 2 -tc 2 -inc 0.05 -ponder -maxply 160 -seed 7");
 }
 
 // Opt-in (--gtest_also_run_disabled_tests): hundreds of games, about an hour.
