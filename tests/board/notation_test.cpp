@@ -11,18 +11,9 @@
 
 namespace {
 
-
 // Notation reads the game block; each test sets its position there.
-class Notation : public ::testing::Test {
+class Notation : public GameBlockTest {
  protected:
-  void SetUp() override {
-    init_for_tests();
-    if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-    saved_protocol = shell_state.protocol;
-    shell_state.protocol = PROTOCOL_CONSOLE;
-  }
-  void TearDown() override { shell_state.protocol = saved_protocol; }
-
   void setup(const char* fen) { ASSERT_EQ(0, set_from_fen(&game_td->pos, fen)) << fen; }
 
   struct Texts {
@@ -44,7 +35,6 @@ class Notation : public ::testing::Test {
   }
   Move parsed(const std::string& text) { return parse(text).first; }
 
-  int16_t saved_protocol = 0;
 };
 
 TEST_F(Notation, CoordinateText) {

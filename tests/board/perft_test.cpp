@@ -66,22 +66,14 @@ TEST(Perft, DISABLED_StartDepth6) { EXPECT_EQ(119060324u, run_perft(START_FEN, 6
 TEST(Perft, DISABLED_KiwipeteDepth5) { EXPECT_EQ(193690690u, run_perft(KIWIPETE, 5)); }
 
 // The console command works on the game block.
-class PerftCommand : public ::testing::Test {
+class PerftCommand : public GameBlockTest {
  protected:
-  void SetUp() override {
-    init_for_tests();
-    if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-    saved_protocol = shell_state.protocol;
-    shell_state.protocol = PROTOCOL_CONSOLE;
-  }
-  void TearDown() override { shell_state.protocol = saved_protocol; }
   std::string run(const char* fen, int n) {
     set_from_fen(&game_td->pos, fen);
     testing::internal::CaptureStdout();
     perft_command(n);
     return testing::internal::GetCapturedStdout();
   }
-  int16_t saved_protocol = 0;
 };
 
 TEST_F(PerftCommand, ReportsLeafCount) {
