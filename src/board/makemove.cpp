@@ -210,15 +210,7 @@ bool is_draw(Position* pos, int r) {
   if (f <= 3) return false;
   if (f > 100) {
     if (r > 0) return true;
-    gen_all_moves(pos);
-    bool any = false;
-    for (MoveEntry* m = td->plies[td->ply].list_begin; m->move != MOVE_END; m++) {
-      if (m->move && is_legal(pos, pos->side, m->move)) {
-        any = true;
-        break;
-      }
-    }
-    if (!any) return true;
+    if (!first_legal_move(pos)) return true;
   }
   bool seen = false;
   for (int i = n - 4; i >= 0 && i >= n - f; i -= 2) {

@@ -166,6 +166,14 @@ void gen_all_moves(Position* pos) {
   if (td->ply + 2 < MAX_PLY) td->plies[td->ply + 2].list_begin = list + 2;
 }
 
+Move first_legal_move(Position* pos) {
+  gen_all_moves(pos);
+  ThreadData* td = pos->thread;
+  for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
+    if (e->move && is_legal(pos, pos->side, e->move)) return e->move;
+  return 0;
+}
+
 bool is_pseudo_legal(const Position* pos, Move move) {
   int side = pos->side, them = side ^ 1;
   int from = move_from(move), to = move_to(move);

@@ -12,6 +12,9 @@ MoveEntry* gen_promotions(const Position* pos, int side, MoveEntry* list, bool a
 MoveEntry* gen_seventh_pushes(const Position* pos, int side, MoveEntry* list);
 // Fills the list of the current ply with every pseudo-legal move.
 void gen_all_moves(Position* pos);
+// First legal move of the side to move in generation order, 0 when there is none
+// (uses the current ply's list).
+Move first_legal_move(Position* pos);
 
 bool is_pseudo_legal(const Position* pos, Move move);
 

@@ -51,14 +51,6 @@ void calibrate_speed() {
   print_linef("info string et= %.3f, calibration nps= %0.0f", elapsed, sc.calib_nps);
 }
 
-static Move first_legal_move(Position* pos) {
-  gen_all_moves(pos);
-  ThreadData* td = pos->thread;
-  for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
-    if (e->move && is_legal(pos, pos->side, e->move)) return e->move;
-  return 0;
-}
-
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
