@@ -43,7 +43,7 @@ void perft_command(int n) {
   if (n > PERFT_MAX_DEPTH) n = PERFT_MAX_DEPTH;
   const char* reason = position_unsound_reason(&td->pos);
   if (reason) {
-    print_linef("%sperft refused: %s", shell_state.protocol == PROTOCOL_UCI ? "info string " : "", reason);
+    print_linef("%sperft refused: %s", info_prefix(), reason);
     return;
   }
   td->ply = 1;

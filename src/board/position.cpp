@@ -235,6 +235,6 @@ int set_from_fen_checked(Position* pos, const char* text) {
   td->hist_len = hist_len;
   td->ply = ply;
   td->last_move = last;
-  print_linef("%sposition refused: %s", shell_state.protocol == PROTOCOL_UCI ? "info string " : "", why);
+  print_linef("%sposition refused: %s", info_prefix(), why);
   return -2;
 }

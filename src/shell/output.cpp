@@ -1,4 +1,5 @@
 #include "shell/output.h"
+#include "shell/shell_state.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <mutex>
@@ -33,3 +34,5 @@ void set_log_file(FILE* file) {
   std::lock_guard<std::mutex> guard(output_lock);
   log_file = file;
 }
+
+const char* info_prefix() { return shell_state.protocol == PROTOCOL_UCI ? "info string " : ""; }

@@ -7,6 +7,9 @@ void print_line(const char* text);
 // printf-style front end: formats into a buffer of at most 255 characters.
 void print_linef(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// "info string " under UCI, nothing at the console: the lead-in of notices.
+const char* info_prefix();
+
 // Log file that print_line copies to; set by the log subsystem, null when closed.
 extern FILE* log_file;
 // Installs or removes the log file under OutputLock, so a search thread that

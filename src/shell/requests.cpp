@@ -58,7 +58,7 @@ void start_requested_search() {
   sc.pv[1] = sc.pv[2] = 0;
   // seam: opening book move for a GoRequested search when OwnBook is on.
   const char* unsound = position_unsound_reason(&game_td->pos);
-  if (unsound) print_linef("%sposition cannot be searched: %s", shell_state.protocol == PROTOCOL_UCI ? "info string " : "", unsound);
+  if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   if (game_td->pos.fifty > 100 || unsound) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) | STATE_FINISHED),
                    std::memory_order_release);
