@@ -1,0 +1,131 @@
+#include "samples.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include "board/position.h"
+#include "eval/nn_inputs.h"
+#include "search/records.h"
+
+namespace {
+
+// Scores beyond this are mate scores or worse: beyond what the curve tells apart.
+constexpr int SCORE_LIMIT = 20000;
+
+bool number_after(const std::string& line, const char* key, std::string* text) {
+  size_t at = line.find(key);
+  if (at == std::string::npos) return false;
+  at += std::strlen(key);
+  size_t end = line.find(';', at);
+  if (end == std::string::npos) return false;
+  *text = line.substr(at, end - at);
+  return !text->empty();
+}
+
+struct Chunk {
+  SampleSet set;
+  ReadStats stats;
+};
+
+void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t end, int piece_inputs, int thread,
+                  Chunk* out) {
+  ThreadData* td = alloc_thread_data(uint8_t(thread));
+  out->set.piece_inputs = piece_inputs;
+  int16_t inputs[NN_MAX_INPUTS];
+  std::string fen;
+  for (size_t i = begin; i < end; i++) {
+    const std::string& line = (*lines)[i];
+    int ce = 0;
+    float gr = 0;
+    out->stats.lines++;
+    if (!parse_training_line(line, &fen, &ce, &gr)) {
+      if (line.find(" ce ") == std::string::npos) out->stats.no_score++;
+      else out->stats.no_result++;
+      continue;
+    }
+    if (set_from_fen(&td->pos, fen.c_str()) != 0 || position_unsound_reason(&td->pos)) {
+      out->stats.bad_fen++;
+      continue;
+    }
+    int n = nn_inputs(&td->pos, piece_inputs, inputs);
+    append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
+    out->stats.kept++;
+  }
+  free_thread_data(td);
+}
+
+}  // namespace
+
+bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr) {
+  size_t at = line.find(" ce ");
+  if (at == std::string::npos) return false;
+  std::string ce_text, gr_text;
+  if (!number_after(line, " ce ", &ce_text) || !number_after(line, " gr ", &gr_text)) return false;
+  char* end = nullptr;
+  long score = std::strtol(ce_text.c_str(), &end, 10);
+  if (*end || score < -SCORE_LIMIT || score > SCORE_LIMIT) return false;
+  double result = std::strtod(gr_text.c_str(), &end);
+  if (*end || !(result >= 0 && result <= 1)) return false;
+  *fen = line.substr(0, at);
+  *ce = int(score);
+  *gr = float(result);
+  return true;
+}
+
+void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, float result, float blend,
+                   int pieces) {
+  if (set->offsets.empty()) set->offsets.push_back(0);
+  set->inputs.insert(set->inputs.end(), inputs, inputs + count);
+  set->offsets.push_back(uint32_t(set->inputs.size()));
+  set->score.push_back(int16_t(score));
+  set->result.push_back(result);
+  set->blend.push_back(blend);
+  set->pieces.push_back(uint8_t(pieces));
+}
+
+bool read_training_file(const char* path, int piece_inputs, int threads, SampleSet* set, ReadStats* stats) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::vector<std::string> lines;
+  std::string line;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    for (size_t i = 0; i < got; i++) {
+      if (buffer[i] == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+      } else {
+        line += buffer[i];
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::fclose(f);
+
+  if (threads < 1) threads = 1;
+  std::vector<Chunk> chunks(static_cast<size_t>(threads));
+  std::vector<std::thread> workers;
+  size_t per = (lines.size() + size_t(threads) - 1) / size_t(threads);
+  for (int t = 0; t < threads; t++) {
+    size_t begin = std::min(lines.size(), per * size_t(t)), end = std::min(lines.size(), begin + per);
+    workers.emplace_back(encode_lines, &lines, begin, end, piece_inputs, t, &chunks[size_t(t)]);
+  }
+  for (auto& w : workers) w.join();
+
+  set->piece_inputs = piece_inputs;
+  for (auto& c : chunks) {
+    for (size_t i = 0; i < c.set.size(); i++) {
+      const int16_t* in = c.set.inputs.data() + c.set.offsets[i];
+      append_sample(set, in, int(c.set.offsets[i + 1] - c.set.offsets[i]), c.set.score[i], c.set.result[i],
+                    c.set.blend[i], c.set.pieces[i]);
+    }
+    stats->lines += c.stats.lines;
+    stats->kept += c.stats.kept;
+    stats->bad_fen += c.stats.bad_fen;
+    stats->no_score += c.stats.no_score;
+    stats->no_result += c.stats.no_result;
+  }
+  return true;
+}

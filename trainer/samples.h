@@ -1,0 +1,35 @@
+// Training positions: the network's active inputs of each position, with its
+// search score and game result, packed for fast passes over millions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SampleSet {
+  int piece_inputs = 0;           // C the inputs were encoded for
+  std::vector<int16_t> inputs;    // active inputs of all samples, one after another
+  std::vector<uint32_t> offsets;  // sample i's inputs are [offsets[i], offsets[i + 1])
+  std::vector<int16_t> score;     // search score, centipawns, side to move's view
+  std::vector<float> result;      // game result, side to move's view: 1, 0.5 or 0
+  std::vector<float> blend;       // nn_blend_weight of the position
+  std::vector<uint8_t> pieces;    // nn_piece_count of the position
+
+  size_t size() const { return score.size(); }
+};
+
+// Counts of what reading an EPD file kept and why it dropped the rest.
+struct ReadStats {
+  size_t lines = 0, kept = 0, bad_fen = 0, no_score = 0, no_result = 0;
+};
+
+// One line of the form "FEN ce N; gr R;" split into its parts; false when
+// the line lacks either field or the values are out of range.
+bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr);
+
+// Reads every "ce"/"gr" line of an EPD file and encodes it for a network
+// with `piece_inputs` piece inputs, on `threads` threads; the samples keep
+// the order of the file. Appends to `set`. False when the file cannot be read.
+bool read_training_file(const char* path, int piece_inputs, int threads, SampleSet* set, ReadStats* stats);
+
+void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, float result, float blend,
+                   int pieces);
