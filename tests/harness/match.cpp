@@ -4,11 +4,13 @@
 //
 //   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-movestogo N]
 //              [-ponder] [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
-//              [-engine2 PATH] [-arg1 A]... [-arg2 A]... [-nodes N]
+//              [-engine2 PATH] [-arg1 A]... [-arg2 A]... [-opt1 NAME=VALUE]...
+//              [-opt2 NAME=VALUE]... [-nodes N]
 //              [-pgn FILE] [-book_plies N] [-balance CP] [-fresh]
 //              [-resign CP] [-- engine args]
 // With -engine2 the second engine runs that binary; -arg1/-arg2 add an
-// argument to the first/second engine only (after the shared ones). When the
+// argument to the first/second engine only (after the shared ones), and
+// -opt1/-opt2 a "setoption" sent to it after "uci" (e.g. NN_file=a.bin). When the
 // two engines differ the summary gives the score of ENGINE against the other
 // with an Elo difference and its 95% interval.
 //
@@ -64,7 +66,7 @@ struct Engine {
   std::string name;
   std::string last_info;  // last "info" line with a score, for PGN comments
 
-  bool start(const std::string &path, const std::vector<std::string> &args) {
+  bool start(const std::string& path, const std::vector<std::string>& args) {
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe)) return false;
     pid = fork();
@@ -76,9 +78,9 @@ struct Engine {
       if (devnull >= 0) dup2(devnull, 2);
       close(in_pipe[1]);
       close(out_pipe[0]);
-      std::vector<char *> argv;
-      argv.push_back(const_cast<char *>(path.c_str()));
-      for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(path.c_str()));
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(path.c_str(), argv.data());
       _exit(127);
@@ -90,13 +92,13 @@ struct Engine {
     return true;
   }
 
-  bool send(const std::string &line) {
+  bool send(const std::string& line) {
     std::string l = line + "\n";
     return write(to, l.data(), l.size()) == ssize_t(l.size());
   }
 
   // Next line within `timeout` seconds; false on timeout or end of output.
-  bool read_line(std::string *out, double timeout) {
+  bool read_line(std::string* out, double timeout) {
     double deadline = now() + timeout;
     while (true) {
       size_t nl = buffer.find('\n');
@@ -119,7 +121,7 @@ struct Engine {
   }
 
   // Reads until a line starting with `prefix`; stores it.
-  bool wait_for(const std::string &prefix, std::string *line, double timeout) {
+  bool wait_for(const std::string& prefix, std::string* line, double timeout) {
     double deadline = now() + timeout;
     std::string l;
     while (read_line(&l, deadline - now())) {
@@ -153,7 +155,7 @@ struct Engine {
   }
 };
 
-void move_text(Move m, char *out) {
+void move_text(Move m, char* out) {
   int f = move_from(m), t = move_to(m);
   out[0] = char('a' + square_file(f));
   out[1] = char('1' + square_rank(f));
@@ -166,16 +168,16 @@ void move_text(Move m, char *out) {
   }
 }
 
-int legal_moves(Position *pos, Move *out) {
+int legal_moves(Position* pos, Move* out) {
   gen_all_moves(pos);
   int n = 0;
-  ThreadData *td = pos->thread;
-  for (MoveEntry *e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
+  ThreadData* td = pos->thread;
+  for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
     if (e->move && is_legal(pos, pos->side, e->move)) out[n++] = e->move;
   return n;
 }
 
-bool bare_material(const Position *pos) {
+bool bare_material(const Position* pos) {
   for (int c = 0; c < 2; c++)
     if (pos->bb[c][PAWN] || pos->bb[c][ROOK] || pos->bb[c][QUEEN]) return false;
   int minors = popcount(pos->bb[0][KNIGHT] | pos->bb[0][BISHOP] | pos->bb[1][KNIGHT] | pos->bb[1][BISHOP]);
@@ -186,7 +188,8 @@ struct Options {
   std::string engine;
   std::string engine2;  // empty: both engines run `engine`
   std::vector<std::string> engine_args;
-  std::vector<std::string> own_args[2];  // per engine, after the shared ones
+  std::vector<std::string> own_args[2];     // per engine, after the shared ones
+  std::vector<std::string> own_options[2];  // per engine, NAME=VALUE
   int games = 2;
   double tc = 10, inc = 0.1;
   bool ponder = false, quiet = false;
@@ -226,14 +229,14 @@ struct InfoScore {
   int depth = 0;
 };
 
-InfoScore parse_info(const std::string &line) {
+InfoScore parse_info(const std::string& line) {
   InfoScore s;
-  const char *t = line.c_str();
-  if (const char *d = std::strstr(t, " depth ")) s.depth = std::atoi(d + 7);
-  if (const char *c = std::strstr(t, " score cp ")) {
+  const char* t = line.c_str();
+  if (const char* d = std::strstr(t, " depth ")) s.depth = std::atoi(d + 7);
+  if (const char* c = std::strstr(t, " score cp ")) {
     s.valid = true;
     s.value = std::atoi(c + 10);
-  } else if (const char *m = std::strstr(t, " score mate ")) {
+  } else if (const char* m = std::strstr(t, " score mate ")) {
     s.valid = true;
     s.mate = true;
     s.value = std::atoi(m + 12);
@@ -241,7 +244,7 @@ InfoScore parse_info(const std::string &line) {
   return s;
 }
 
-std::string score_comment(const InfoScore &s, double seconds) {
+std::string score_comment(const InfoScore& s, double seconds) {
   char b[64];
   if (!s.valid)
     std::snprintf(b, sizeof b, "%.3fs", seconds);
@@ -253,29 +256,29 @@ std::string score_comment(const InfoScore &s, double seconds) {
 }
 
 // Centipawns for adjudication; mates count as large.
-int score_cp(const InfoScore &s) {
+int score_cp(const InfoScore& s) {
   constexpr int MATE_CP = 30000;
   if (!s.valid) return 0;
   if (s.mate) return s.value > 0 ? MATE_CP : -MATE_CP;
   return s.value;
 }
 
-std::string san_of(Position *pos, Move m) {
+std::string san_of(Position* pos, Move m) {
   char coord[MOVE_TEXT_SIZE], san[MOVE_TEXT_SIZE], by_file[MOVE_TEXT_SIZE], by_rank[MOVE_TEXT_SIZE];
   move_to_san(pos, m, coord, san, by_file, by_rank);
   return san;
 }
 
 // One game; engines[0] plays White.
-Result play_game(Engine *engines[2], const Options &opt, ThreadData *game, const std::vector<std::string> &opening,
-                 Stats *stats, std::vector<PlyNote> *notes, bool *adjudicated) {
-  Position *pos = &game->pos;
+Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const std::vector<std::string>& opening,
+                 Stats* stats, std::vector<PlyNote>* notes, bool* adjudicated) {
+  Position* pos = &game->pos;
   set_from_fen(pos, START_FEN);
   notes->clear();
   *adjudicated = false;
   std::string moves;
   Move legal[256];
-  for (auto &mv : opening) {
+  for (auto& mv : opening) {
     int n = legal_moves(pos, legal);
     for (int i = 0; i < n; i++) {
       char t[8];
@@ -313,9 +316,9 @@ Result play_game(Engine *engines[2], const Options &opt, ThreadData *game, const
     // do.
     if (pos->fifty >= 100 || is_draw(pos, 0) || bare_material(pos) || ply >= opt.maxply) return DRAW;
 
-    Engine *eng = engines[side];
+    Engine* eng = engines[side];
     char go[256];
-    auto go_clocks = [&](const char *prefix) {
+    auto go_clocks = [&](const char* prefix) {
       if (opt.nodes > 0) {
         std::snprintf(go, sizeof go, "%snodes %ld", prefix, opt.nodes);
         return;
@@ -424,11 +427,11 @@ Result play_game(Engine *engines[2], const Options &opt, ThreadData *game, const
   }
 }
 
-const char *result_text(Result r) { return r == WHITE_WINS ? "1-0" : r == BLACK_WINS ? "0-1" : "1/2-1/2"; }
+const char* result_text(Result r) { return r == WHITE_WINS ? "1-0" : r == BLACK_WINS ? "0-1" : "1/2-1/2"; }
 
 // One game as match managers write it; lines stay short for line-based readers.
-std::string pgn_game(int round, const std::string &white, const std::string &black, Result r, bool adjudicated,
-                     const std::vector<PlyNote> &notes) {
+std::string pgn_game(int round, const std::string& white, const std::string& black, Result r, bool adjudicated,
+                     const std::vector<PlyNote>& notes) {
   std::string out;
   out += "[Event \"Rilk self-play\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n";
   out += "[Round \"" + std::to_string(round) + "\"]\n";
@@ -438,7 +441,7 @@ std::string pgn_game(int round, const std::string &white, const std::string &bla
   out += std::string("[Termination \"") + (adjudicated ? "adjudication" : "normal") + "\"]\n\n";
   constexpr size_t LINE_WIDTH = 79;
   std::string line;
-  auto put = [&](const std::string &token) {
+  auto put = [&](const std::string& token) {
     if (!line.empty() && line.size() + 1 + token.size() > LINE_WIDTH) {
       out += line + "\n";
       line.clear();
@@ -457,8 +460,8 @@ std::string pgn_game(int round, const std::string &white, const std::string &bla
 
 // Whole games already in a shard's file; a game cut off by a stop is dropped
 // so that appending goes on after the last whole one.
-int resume_pgn(const std::string &path) {
-  FILE *f = std::fopen(path.c_str(), "rb");
+int resume_pgn(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
   std::string text;
   char chunk[65536];
@@ -488,10 +491,10 @@ int resume_pgn(const std::string &path) {
 
 // A short search by `eng` of the position after `opening`, from the side to
 // move's view.
-bool probe_score(Engine *eng, const std::vector<std::string> &opening, int *cp) {
+bool probe_score(Engine* eng, const std::vector<std::string>& opening, int* cp) {
   constexpr int PROBE_NODES = 4000;
   std::string moves;
-  for (auto &m : opening) moves += " " + m;
+  for (auto& m : opening) moves += " " + m;
   eng->send("ucinewgame");
   eng->send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
   eng->last_info.clear();
@@ -502,7 +505,7 @@ bool probe_score(Engine *eng, const std::vector<std::string> &opening, int *cp) 
 }
 
 // Random legal plies from the start position; the caller's generator decides.
-std::vector<std::string> random_walk(ThreadData *game, std::mt19937 *rng, int plies) {
+std::vector<std::string> random_walk(ThreadData* game, std::mt19937* rng, int plies) {
   std::vector<std::string> opening;
   set_from_fen(&game->pos, START_FEN);
   Move legal[256];
@@ -537,11 +540,11 @@ void print_elo(int wins, int losses, int draws) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   Options opt;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    auto next = [&](void) -> const char * { return i + 1 < argc ? argv[++i] : "0"; };
+    auto next = [&](void) -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
     if (a == "-games")
       opt.games = std::atoi(next());
     else if (a == "-tc")
@@ -568,6 +571,10 @@ int main(int argc, char **argv) {
       opt.own_args[0].push_back(next());
     else if (a == "-arg2")
       opt.own_args[1].push_back(next());
+    else if (a == "-opt1")
+      opt.own_options[0].push_back(next());
+    else if (a == "-opt2")
+      opt.own_options[1].push_back(next());
     else if (a == "-nodes")
       opt.nodes = std::atol(next());
     else if (a == "-pgn")
@@ -589,7 +596,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr,
                  "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] "
                  "[-movestogo N] [-ponder] [-engine2 PATH] "
-                 "[-arg1 A] [-arg2 A] [-nodes N] [-pgn FILE] "
+                 "[-arg1 A] [-arg2 A] [-opt1 N=V] [-opt2 N=V] [-nodes N] [-pgn FILE] "
                  "[-book_plies N] [-balance CP] [-fresh] [-resign CP] "
                  "[-- engine args]\n");
     return 2;
@@ -601,7 +608,7 @@ int main(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
   init_board_tables();
   generate_zobrist();
-  ThreadData *game = alloc_thread_data(GAME_THREAD_INDEX);
+  ThreadData* game = alloc_thread_data(GAME_THREAD_INDEX);
 
   int first_game = 0;
   if (!opt.pgn.empty()) {
@@ -612,7 +619,7 @@ int main(int argc, char **argv) {
     }
     if (first_game > 0) std::printf("%s: %d games there, going on\n", opt.pgn.c_str(), first_game);
   }
-  FILE *pgn = opt.pgn.empty() ? nullptr : std::fopen(opt.pgn.c_str(), "ab");
+  FILE* pgn = opt.pgn.empty() ? nullptr : std::fopen(opt.pgn.c_str(), "ab");
   if (!opt.pgn.empty() && !pgn) {
     std::fprintf(stderr, "cannot open %s\n", opt.pgn.c_str());
     return 1;
@@ -627,7 +634,8 @@ int main(int argc, char **argv) {
   };
   auto name_of = [&](int e) {
     std::string name = path_of(e);
-    for (auto &a : args_of(e)) name += " " + a;
+    for (auto& a : args_of(e)) name += " " + a;
+    for (auto& o : opt.own_options[e]) name += " " + o;
     return name;
   };
   bool two_engines = name_of(0) != name_of(1);
@@ -638,7 +646,13 @@ int main(int argc, char **argv) {
     engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
     engines[e].send("setoption name Threads value " + std::to_string(opt.threads));
     engines[e].send(std::string("setoption name Ponder value ") + (opt.ponder ? "true" : "false"));
-    return true;
+    for (auto& o : opt.own_options[e]) {
+      size_t eq = o.find('=');
+      if (eq == std::string::npos) return false;
+      engines[e].send("setoption name " + o.substr(0, eq) + " value " + o.substr(eq + 1));
+    }
+    engines[e].send("isready");
+    return engines[e].wait_for("readyok", nullptr, 20);
   };
   for (int e = 0; e < 2; e++) {
     if (!launch(e)) {
@@ -667,7 +681,7 @@ int main(int argc, char **argv) {
         if (opt.balance <= 0 || (probe_score(&engines[0], opening, &cp) && std::abs(cp) <= opt.balance)) break;
       }
     }
-    Engine *order[2] = {&engines[g % 2], &engines[1 - g % 2]};
+    Engine* order[2] = {&engines[g % 2], &engines[1 - g % 2]};
     fault.clear();
     bool adjudicated = false;
     Result r = play_game(order, opt, game, opening, &stats, &notes, &adjudicated);
@@ -705,7 +719,7 @@ int main(int argc, char **argv) {
     }
     std::fflush(stdout);
   }
-  for (auto &e : engines) e.stop();
+  for (auto& e : engines) e.stop();
   if (pgn) std::fclose(pgn);
   int played = opt.games > first_game ? opt.games - first_game : 0;
   std::printf(
