@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     (i < held ? train : valid)[which].push_back(uint32_t(i));
   }
   std::printf("%zu positions: ", set.size());
-  for (int n = 0; n < count; n++) std::printf("network %d trains on %zu, validates on %zu; ", n + 1, train[n].size(),
-                                              valid[n].size());
+  for (int n = 0; n < count; n++)
+    std::printf("network %d trains on %zu, validates on %zu; ", n + 1, train[n].size(), valid[n].size());
   std::printf("\n");
   std::fflush(stdout);
 

@@ -55,8 +55,8 @@ double evaluate_loss(const TrainNet& net, const SampleSet& set, const std::vecto
   for (int t = 0; t < threads; t++) {
     const size_t from = std::min(n, per * size_t(t)), to = std::min(n, from + per);
     if (from >= to) continue;
-    workers.emplace_back(batch_part, &net, &set, indices.data() + begin + from, to - from, lambda,
-                         &losses[size_t(t)], grad ? grads[size_t(t)].data() : nullptr);
+    workers.emplace_back(batch_part, &net, &set, indices.data() + begin + from, to - from, lambda, &losses[size_t(t)],
+                         grad ? grads[size_t(t)].data() : nullptr);
   }
   for (auto& w : workers) w.join();
   double loss = 0;

@@ -246,12 +246,10 @@ InfoScore parse_info(const std::string& line) {
 
 std::string score_comment(const InfoScore& s, double seconds) {
   char b[64];
-  if (!s.valid)
-    std::snprintf(b, sizeof b, "%.3fs", seconds);
+  if (!s.valid) std::snprintf(b, sizeof b, "%.3fs", seconds);
   else if (s.mate)
     std::snprintf(b, sizeof b, "%sM%d/%d %.3fs", s.value > 0 ? "+" : "-", std::abs(s.value), s.depth, seconds);
-  else
-    std::snprintf(b, sizeof b, "%+.2f/%d %.3fs", s.value / 100.0, s.depth, seconds);
+  else std::snprintf(b, sizeof b, "%+.2f/%d %.3fs", s.value / 100.0, s.depth, seconds);
   return b;
 }
 
@@ -545,52 +543,30 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     auto next = [&](void) -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
-    if (a == "-games")
-      opt.games = std::atoi(next());
-    else if (a == "-tc")
-      opt.tc = std::atof(next());
-    else if (a == "-inc")
-      opt.inc = std::atof(next());
-    else if (a == "-ponder")
-      opt.ponder = true;
-    else if (a == "-quiet")
-      opt.quiet = true;
-    else if (a == "-threads")
-      opt.threads = std::atoi(next());
-    else if (a == "-hash")
-      opt.hash = std::atoi(next());
-    else if (a == "-seed")
-      opt.seed = unsigned(std::atoi(next()));
-    else if (a == "-maxply")
-      opt.maxply = std::atoi(next());
-    else if (a == "-movestogo")
-      opt.movestogo = std::atoi(next());
-    else if (a == "-engine2")
-      opt.engine2 = next();
-    else if (a == "-arg1")
-      opt.own_args[0].push_back(next());
-    else if (a == "-arg2")
-      opt.own_args[1].push_back(next());
-    else if (a == "-opt1")
-      opt.own_options[0].push_back(next());
-    else if (a == "-opt2")
-      opt.own_options[1].push_back(next());
-    else if (a == "-nodes")
-      opt.nodes = std::atol(next());
-    else if (a == "-pgn")
-      opt.pgn = next();
-    else if (a == "-book_plies")
-      opt.book_plies = std::atoi(next());
-    else if (a == "-balance")
-      opt.balance = std::atoi(next());
-    else if (a == "-fresh")
-      opt.fresh = true;
-    else if (a == "-resign")
-      opt.resign = std::atoi(next());
+    if (a == "-games") opt.games = std::atoi(next());
+    else if (a == "-tc") opt.tc = std::atof(next());
+    else if (a == "-inc") opt.inc = std::atof(next());
+    else if (a == "-ponder") opt.ponder = true;
+    else if (a == "-quiet") opt.quiet = true;
+    else if (a == "-threads") opt.threads = std::atoi(next());
+    else if (a == "-hash") opt.hash = std::atoi(next());
+    else if (a == "-seed") opt.seed = unsigned(std::atoi(next()));
+    else if (a == "-maxply") opt.maxply = std::atoi(next());
+    else if (a == "-movestogo") opt.movestogo = std::atoi(next());
+    else if (a == "-engine2") opt.engine2 = next();
+    else if (a == "-arg1") opt.own_args[0].push_back(next());
+    else if (a == "-arg2") opt.own_args[1].push_back(next());
+    else if (a == "-opt1") opt.own_options[0].push_back(next());
+    else if (a == "-opt2") opt.own_options[1].push_back(next());
+    else if (a == "-nodes") opt.nodes = std::atol(next());
+    else if (a == "-pgn") opt.pgn = next();
+    else if (a == "-book_plies") opt.book_plies = std::atoi(next());
+    else if (a == "-balance") opt.balance = std::atoi(next());
+    else if (a == "-fresh") opt.fresh = true;
+    else if (a == "-resign") opt.resign = std::atoi(next());
     else if (a == "--") {
       for (i++; i < argc; i++) opt.engine_args.push_back(argv[i]);
-    } else
-      opt.engine = a;
+    } else opt.engine = a;
   }
   if (opt.engine.empty()) {
     std::fprintf(stderr,
@@ -714,8 +690,8 @@ int main(int argc, char** argv) {
       std::printf(
           "progress: game %d of %d, %.1f games/min, white wins %d, "
           "black wins %d, draws %d, faults %d\n",
-          g + 1, opt.games, played / (minutes > 0 ? minutes : 1), stats.results[WHITE_WINS], stats.results[BLACK_WINS],
-          stats.results[DRAW], faults);
+          g + 1, opt.games, played / (minutes > 0 ? minutes : 1), stats.results[WHITE_WINS],
+          stats.results[BLACK_WINS], stats.results[DRAW], faults);
     }
     std::fflush(stdout);
   }

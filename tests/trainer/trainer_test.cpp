@@ -58,8 +58,8 @@ TEST(TrainingLine, FieldsAndRejects) {
   } cases[] = {
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; gr 1.0;", true, 35, 1.0f},
       {"8/8/4k3/8/8/4K3/4P3/8 b - - ce -120; gr 0.5;", true, -120, 0.5f},
-      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35;", false, 0, 0},            // no result
-      {"8/8/4k3/8/8/4K3/4P3/8 w - - gr 1.0;", false, 0, 0},           // no score
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35;", false, 0, 0},             // no result
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - gr 1.0;", false, 0, 0},            // no score
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 99999; gr 1.0;", false, 0, 0},  // beyond any score
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; gr 2.0;", false, 0, 0},     // not a result
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 3x5; gr 1.0;", false, 0, 0},    // not a number
