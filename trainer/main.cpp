@@ -113,13 +113,12 @@ int main(int argc, char** argv) {
   }
 
   // The engine's choice of network, so each one learns the positions it will see.
-  const int low_outputs = count == 2 ? nets[1].outputs() : 0;
-  const int low_pieces = low_outputs > 1 ? 1 : 0;
   std::vector<uint32_t> train[NN_MAX_NETWORKS], valid[NN_MAX_NETWORKS];
   const size_t held = size_t(double(set.size()) * (1 - val));
   for (size_t i = 0; i < set.size(); i++) {
-    int which = count == 2 && low_pieces >= set.pieces[i] ? 1 : 0;
-    if (which == 1) set.blend[i] = low_outputs > 1 ? float(set.pieces[i]) : 0.0f;
+    float u = 0;
+    int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
+    set.blend[i] = u;
     (i < held ? train : valid)[which].push_back(uint32_t(i));
   }
   std::printf("%zu positions: ", set.size());

@@ -124,6 +124,21 @@ void backward(const TrainNet& net, const int16_t* in, int count, float blend, co
   grad[net.layout.finals + NN_FINAL_BIAS2] += db2;
 }
 
+int network_for_position(const TrainNet* nets, int count, int pieces, float blend, float* u) {
+  if (count < 2) {
+    *u = blend;
+    return 0;
+  }
+  const int low_outputs = nets[1].outputs();
+  const int most_pieces = low_outputs > 1 ? 1 : 0;
+  if (most_pieces < pieces) {
+    *u = blend;
+    return 0;
+  }
+  *u = low_outputs > 1 ? float(pieces) : 0.0f;
+  return 1;
+}
+
 bool save_nets(const TrainNet* nets, int count, const char* path) {
   NetHeader headers[NN_MAX_NETWORKS];
   const float* weights[NN_MAX_NETWORKS];

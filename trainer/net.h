@@ -45,6 +45,12 @@ float forward(const TrainNet& net, const int16_t* in, int count, float blend, Ac
 void backward(const TrainNet& net, const int16_t* in, int count, float blend, const Activations& act, float dz,
               float* grad);
 
+// Which of `count` networks the engine evaluates a position with, given its
+// piece count (nn_piece_count), and the blend weight `u` it uses there:
+// the second network takes positions with at most one piece a side when it
+// has two outputs (blending by that count), none when it has one.
+int network_for_position(const TrainNet* nets, int count, int pieces, float blend, float* u);
+
 // Writes `count` networks (1 or 2) to one file as the engine reads it.
 bool save_nets(const TrainNet* nets, int count, const char* path);
 // Reads back a file of one or two networks; false on a short or refused file.
