@@ -1,4 +1,4 @@
-// Per-thread evaluation storage kept inside ThreadData.
+// Per-thread evaluation storage kept inside the thread block.
 #pragma once
 #include <cstdint>
 #include "board/types.h"

@@ -1,6 +1,7 @@
 // Term groups of the hand-crafted evaluation and the helpers they share.
 #pragma once
 #include "board/attacks.h"
+#include "eval/eval_block.h"
 #include "eval/eval_storage.h"
 #include "eval/params.h"
 
@@ -39,7 +40,7 @@ inline void end_section(EvalInfo* ei, int row) {
   }
 }
 
-void eval_pawn_structure(ThreadData* td, EvalInfo* ei);  // group 1
+void eval_pawn_structure(EvalBlock* td, EvalInfo* ei);  // group 1
 void eval_knights(EvalInfo* ei);                          // group 2
 void eval_bishops(EvalInfo* ei);                          // group 3
 void eval_rooks(EvalInfo* ei);                            // group 4

@@ -3,8 +3,8 @@
 #include <cstring>
 #include "board/see.h"
 #include "eval/pst_defaults.h"
-#include "search/records.h"
-#include "shell/output.h"
+#include "board/text_hook.h"
+#include "eval/eval_block.h"
 
 EvalParam param_table[PARAM_TABLE_SIZE];
 int param_count;
@@ -125,11 +125,11 @@ void set_next_param(const char* name, int mg, int eg) {
   if (std::strcmp(name, "mtl_pawn") == 0) param_cursor = 0;
   // A file that does not start a set with mtl_pawn would run past the table.
   if (param_cursor < 0 || param_cursor >= PARAM_TABLE_SIZE) {
-    print_linef("error %s  (no entry left)", name);
+    emit_textf(TEXT_LINE, "error %s  (no entry left)", name);
     return;
   }
   EvalParam* p = &param_table[param_cursor];
-  if (std::strcmp(name, p->name) != 0) print_linef("error %s  %s", name, p->name);
+  if (std::strcmp(name, p->name) != 0) emit_textf(TEXT_LINE, "error %s  %s", name, p->name);
   write_entry(p, mg, eg);
   param_cursor++;
 }
@@ -254,20 +254,12 @@ static void register_all() {
   for (int t = 0; t < PST_TABLES; t++) register_pst(h.pst[t], PST_NAMES[t]);
 }
 
-// Cached scores were computed with the old values: once the table really
-// changes, every thread's caches must forget them.
-static void forget_cached_scores() {
-  auto clear = [](ThreadData* td) {
-    if (!td) return;
-    std::memset(td->eval.eval_cache, 0, sizeof td->eval.eval_cache);
-    std::memset(td->eval.pawn_table, 0, sizeof td->eval.pawn_table);
-  };
-  clear(game_td);
-  for (ThreadData* td : thread_blocks)
-    if (td != game_td) clear(td);
+void clear_eval_caches(EvalBlock* block) {
+  std::memset(block->eval.eval_cache, 0, sizeof block->eval.eval_cache);
+  std::memset(block->eval.pawn_table, 0, sizeof block->eval.pawn_table);
 }
 
-void init_eval_params() {
+bool init_eval_params() {
   static EvalParam previous[PARAM_TABLE_SIZE];
   static bool built = false;
   param_count = 0;
@@ -277,7 +269,8 @@ void init_eval_params() {
     for (int s = 0; s < 64; s++) set_next_param(PST_NAMES[t], pst_defaults[t][s][0], pst_defaults[t][s][1]);
   load_params_file();
   set_see_piece_values();
-  if (built && std::memcmp(previous, param_table, sizeof previous) != 0) forget_cached_scores();
+  bool changed = built && std::memcmp(previous, param_table, sizeof previous) != 0;
   std::memcpy(previous, param_table, sizeof previous);
   built = true;
+  return changed;
 }

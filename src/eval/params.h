@@ -90,7 +90,10 @@ extern int param_count;
 extern int param_cursor;
 extern ParamHandles param_handles;
 
-void init_eval_params();
+// Builds the table from the defaults and "params.txt". True when a table
+// built before has changed: scores cached with the old values are then wrong
+// (the caller clears the caches, see clear_eval_caches).
+bool init_eval_params();
 void register_param(EvalParam** handle, const char* name, int mg, int eg);
 void register_pst(EvalParam** handles, const char* name);
 void set_next_param(const char* name, int mg, int eg);

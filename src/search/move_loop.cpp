@@ -135,7 +135,7 @@ bool makes_threat(const Position* pos, int side, const MoveEntry* entry) {
 
 int search_moves(Position* pos, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
                  Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
   const SearchParams& sp = search_params;
   const int alpha0 = alpha;

@@ -201,7 +201,7 @@ MoveEntry* gen_quiet_checks(const Position* pos, MoveEntry* list) {
 }
 
 MoveEntry* pick_next(Position* pos) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   int ply = td->ply;
   PlyRecord* pr = &td->plies[ply];
   int mode = pr->pick_mode;

@@ -29,7 +29,7 @@ static bool pawn_to_last_ranks(int side, const MoveEntry* entry) {
 }
 
 int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
 
   // 1. Stand pat.

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -52,7 +52,7 @@ static bool play_movetext(char* text) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
     if (!*word) continue;
     Move m;
-    if (!parse_move(word, &m) || !game_make_move(&game_td->pos, m)) {
+    if (!parse_move(&game_td->pos, word, &m) || !game_make_move(&game_td->pos, m)) {
       print_linef("can't parse move '%s'", word);
       return false;
     }

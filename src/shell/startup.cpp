@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/attacks.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
@@ -15,6 +15,7 @@
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
+#include "shell/report.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -77,6 +78,7 @@ static int run_tool() {
 
 int engine_main(int argc, char** argv) {
   ignore_broken_pipe();
+  install_reporter();
   int64_t secs, nanos;
   monotonic_parts(&secs, &nanos);
   std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));

@@ -7,6 +7,7 @@
 #include "shell/log.h"
 #include "shell/options.h"
 #include "shell/output.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 

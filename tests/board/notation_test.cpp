@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 #include "board/movegen.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/output.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
 
@@ -28,7 +29,7 @@ class Notation : public GameBlockTest {
   std::pair<Move, std::string> parse(const std::string& text) {
     Move m = 0xABCD;
     testing::internal::CaptureStdout();
-    int ok = parse_move(text.c_str(), &m);
+    int ok = parse_move(&game_td->pos, text.c_str(), &m);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok == 1, m != 0) << text;
     return {m, out};
@@ -39,19 +40,23 @@ class Notation : public GameBlockTest {
 
 TEST_F(Notation, CoordinateText) {
   char buf[MOVE_TEXT_SIZE];
-  move_to_text(0, buf);
+  move_to_text(0, buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("null", buf);
-  move_to_text_raw(0, buf);
+  move_to_text_raw(0, buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("a1a1", buf);
-  move_to_text(mv("g1", "f3"), buf);
+  move_to_text(mv("g1", "f3"), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("g1f3", buf);
-  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf);
+  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("e7e8=N", buf);
-  shell_state.protocol = PROTOCOL_UCI;
-  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf);
+  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("e7e8n", buf);
-  move_to_text(mv("b2", "b1", PROMO_ROOK), buf);
+  move_to_text(mv("b2", "b1", PROMO_ROOK), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("b2b1r", buf);
+  // The shell's style follows the protocol.
+  shell_state.protocol = PROTOCOL_CONSOLE;
+  EXPECT_EQ(MOVE_TEXT_CONSOLE, move_text_style());
+  shell_state.protocol = PROTOCOL_UCI;
+  EXPECT_EQ(MOVE_TEXT_UCI, move_text_style());
 }
 
 TEST_F(Notation, StartPositionSpellings) {
@@ -230,7 +235,7 @@ TEST_F(Notation, HostileInput) {
   EXPECT_EQ(0, parsed("=====Q"));
   char text[] = "e8q";
   Move m;
-  parse_move(text, &m);
+  parse_move(&game_td->pos, text, &m);
   EXPECT_STREQ("e8q", text) << "the caller's text is left alone";
 }
 

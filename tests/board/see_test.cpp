@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/see.h"
+#include "shell/report.h"
 #include "test_support.h"
 
 namespace {

@@ -123,7 +123,7 @@ TEST(Report, ConsoleCommands) {
   EXPECT_NE(text.find("\nKing\n"), std::string::npos);
 
   testing::internal::CaptureStdout();
-  print_eval_summary(b.td, [](ThreadData*) { return 37; });
+  print_eval_summary(b.td, [](EvalBlock*) { return 37; });
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "NN eval= 37\n\n");
   game_td = saved;
 }

@@ -1,4 +1,4 @@
-#include "board/display.h"
+#include "shell/display.h"
 
 #include <cstring>
 
