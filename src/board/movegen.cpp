@@ -218,7 +218,9 @@ bool is_pseudo_legal(const Position* pos, Move move) {
     case BISHOP:
     case ROOK:
     case QUEEN: {
-      Bitboard reach = type == BISHOP ? bishop_empty[from] : type == ROOK ? rook_empty[from] : (bishop_empty[from] | rook_empty[from]);
+      Bitboard reach = type == BISHOP ? bishop_empty[from]
+                       : type == ROOK ? rook_empty[from]
+                                      : (bishop_empty[from] | rook_empty[from]);
       if (!(reach & bit(to)) || (between[from][to] & occ)) return false;
       break;
     }
@@ -237,8 +239,7 @@ bool is_pseudo_legal(const Position* pos, Move move) {
       if (to == from - 2 && pos->board[from - 3]) return false;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   return is_legal(pos, side, move);
 }

@@ -16,8 +16,19 @@ constexpr int PST_TABLES = 13;
 
 // Piece-square tables in registration order.
 enum PstIndex : int {
-  PST_P1 = 0, PST_CP, PST_DP, PST_N1, PST_B1, PST_R1, PST_Q1, PST_K,
-  PST_P2, PST_N2, PST_B2, PST_R2, PST_Q2
+  PST_P1 = 0,
+  PST_CP,
+  PST_DP,
+  PST_N1,
+  PST_B1,
+  PST_R1,
+  PST_Q1,
+  PST_K,
+  PST_P2,
+  PST_N2,
+  PST_B2,
+  PST_R2,
+  PST_Q2
 };
 extern const char* const PST_NAMES[PST_TABLES];
 

@@ -94,12 +94,9 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   // 7. Extension.
   const MoveEntry* prev = parent->cursor;
   int ext = 0;
-  if (in_check)
-    ext = 1;
-  else if (pos->nonpawn_mat[side] == 0 && prev->move != MOVE_END && piece_type(prev->captured) > PAWN)
-    ext = 1;
-  else if (depth < 3 && (parent->move_class & MC_ADVANCE))
-    ext = 1;
+  if (in_check) ext = 1;
+  else if (pos->nonpawn_mat[side] == 0 && prev->move != MOVE_END && piece_type(prev->captured) > PAWN) ext = 1;
+  else if (depth < 3 && (parent->move_class & MC_ADVANCE)) ext = 1;
   depth += ext;
   rec->depth = int16_t(depth);
 

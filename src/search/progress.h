@@ -24,9 +24,9 @@ struct RootMoveProgress {
   int depth;
   float elapsed;
   uint64_t nodes;
-  int hashfull;     // permille
-  bool new_depth;   // first move of the iteration: the depth line comes first
-  bool show_move;   // the move line itself (single-line searches only)
+  int hashfull;    // permille
+  bool new_depth;  // first move of the iteration: the depth line comes first
+  bool show_move;  // the move line itself (single-line searches only)
   Move move;
   int move_number;
 };

@@ -35,10 +35,8 @@ float nps_for_elo(float elo) {
     x = (lo + hi) * 0.5;
     double f = elo_of_rate(x);
     if (std::fabs(f - elo) < 0.5) break;
-    if (f < elo)
-      lo = x;
-    else
-      hi = x;
+    if (f < elo) lo = x;
+    else hi = x;
   }
   return float(x);
 }
@@ -102,10 +100,8 @@ void search_setup() {
     sc.clock[side] = sc.level_time;
     k = sc.level_time;
   } else {
-    if (sc.level_moves == 0)
-      sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
-    else if (!snap.uci)
-      sc.moves_to_go = int16_t(sc.level_moves - ((n / 2) % sc.level_moves));
+    if (sc.level_moves == 0) sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
+    else if (!snap.uci) sc.moves_to_go = int16_t(sc.level_moves - ((n / 2) % sc.level_moves));
     float t = k / float(sc.moves_to_go + 1);
     if (!(t >= 0)) t = k;  // a non-positive moves-to-go from the GUI
     if (sc.ponder_enabled && sc.moves_to_go > 2) t *= 1.3f;
@@ -155,10 +151,8 @@ void time_check() {
     float x = 0;
     int asp = relaxed_load(main_td->asp_state);
     int change = relaxed_load(sc.best_change_depth);
-    if (asp == 1)
-      x = 0.25f * r;
-    else if (asp == 2)
-      x = 0.1f * r;
+    if (asp == 1) x = 0.25f * r;
+    else if (asp == 2) x = 0.1f * r;
     else if (d > 3) {
       if (score <= relaxed_load(sc.score_by_depth[d - 1]) - v) x = 0.03f * r;
       if (score <= relaxed_load(sc.score_by_depth[d - 2]) - v) x += 0.03f * r;

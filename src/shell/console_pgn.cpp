@@ -31,7 +31,7 @@ static bool read_pgn_line(FILE* f, char* out, int capacity) {
 
 // Which game of the file to load: by number, by a text in one of its lines, or the first.
 struct GameChoice {
-  int number;          // 0 when chosen by text
+  int number;  // 0 when chosen by text
   const char* text;
 };
 

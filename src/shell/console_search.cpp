@@ -131,9 +131,9 @@ void console_set(const ConsoleWords& words) {
       int16_t* field;
     };
     const Named named[] = {
-        {"NMP_depth", &settings.nmp_depth},   {"SEP_depth", &settings.sep_depth},
-        {"FP_depth", &settings.fp_depth},     {"LMP_depth", &settings.lmp_depth},
-        {"LMR_depth", &settings.lmr_depth},   {"Selectivity", &settings.selectivity},
+        {"NMP_depth", &settings.nmp_depth}, {"SEP_depth", &settings.sep_depth},
+        {"FP_depth", &settings.fp_depth},   {"LMP_depth", &settings.lmp_depth},
+        {"LMR_depth", &settings.lmr_depth}, {"Selectivity", &settings.selectivity},
         {"ponder", &settings.ponder},
     };
     for (const Named& n : named)

@@ -54,12 +54,9 @@ void write_text(TextKind kind, const char* text) {
 MoveTextStyle search_text_style() { return search_snapshot.uci ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }
 
 void score_text(int score, char* out, size_t size) {
-  if (score >= MATE_SHOWN)
-    std::snprintf(out, size, "mate %d", (MATE_SCORE - score) / 2);
-  else if (score <= -MATE_SHOWN - 1)
-    std::snprintf(out, size, "mate -%d", (score + MATE_SCORE) / 2);
-  else
-    std::snprintf(out, size, "cp %d", score);
+  if (score >= MATE_SHOWN) std::snprintf(out, size, "mate %d", (MATE_SCORE - score) / 2);
+  else if (score <= -MATE_SHOWN - 1) std::snprintf(out, size, "mate -%d", (score + MATE_SCORE) / 2);
+  else std::snprintf(out, size, "cp %d", score);
 }
 
 void pv_text(const Move* pv, char* out, size_t size) {
@@ -86,10 +83,10 @@ void report_progress(const SearchProgress& p) {
     if (search_snapshot.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", p.line);
     char st[24];
     score_text(p.score, st, sizeof st);
-    std::snprintf(line, sizeof line,
-                  "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s",
-                  mpv, "", p.depth, p.seldepth, st, p.elapsed * 1000.0, nodes, nps, double(p.tbhits),
-                  p.hashfull * 1000.0, text);
+    std::snprintf(
+        line, sizeof line,
+        "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s", mpv,
+        "", p.depth, p.seldepth, st, p.elapsed * 1000.0, nodes, nps, double(p.tbhits), p.hashfull * 1000.0, text);
     print_line(line);
     return;
   }
@@ -100,7 +97,8 @@ void report_progress(const SearchProgress& p) {
   for (int i = 1; i <= PV_PRINT_LIMIT && p.pv[i] && count < limit; i++) {
     char mv[MOVE_TEXT_SIZE];
     move_to_text_raw(p.pv[i], mv, search_text_style());
-    const char* sep = count == 0 ? "" : (count % CONSOLE_MOVES_PER_ROW == 0 ? "\n                              " : " ");
+    const char* sep = count == 0 ? ""
+                                 : (count % CONSOLE_MOVES_PER_ROW == 0 ? "\n                              " : " ");
     int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, mv);
     if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
     w += size_t(k);
@@ -174,8 +172,8 @@ void report_search_notes() {
     log_only(buf);
   } else {
     print_linef("fen %s", fen);
-    print_linef("Ply= %d, cnt50= %d, Clock= %0.2fs, Target time= %0.2fs", n, gp->fifty,
-                sc.clock[sc.side_at_start], sc.target_time);
+    print_linef("Ply= %d, cnt50= %d, Clock= %0.2fs, Target time= %0.2fs", n, gp->fifty, sc.clock[sc.side_at_start],
+                sc.target_time);
   }
 }
 

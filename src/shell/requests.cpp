@@ -62,7 +62,8 @@ void start_requested_search() {
   const char* unsound = position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   if (game_td->pos.fifty > 100 || unsound) {
-    sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) | STATE_FINISHED),
+    sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
+                           STATE_FINISHED),
                    std::memory_order_release);
     return;
   }
@@ -79,10 +80,8 @@ void report_finished_search() {
   // the fifty-move count is over, still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
-  if (shell_state.protocol == PROTOCOL_UCI)
-    print_bestmove(best, ponder);
-  else
-    report_console_result(best);
+  if (shell_state.protocol == PROTOCOL_UCI) print_bestmove(best, ponder);
+  else report_console_result(best);
   sc.stop.store(0, std::memory_order_relaxed);
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 

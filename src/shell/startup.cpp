@@ -60,19 +60,12 @@ static void shutdown() {
 static int run_tool() {
   switch (tool_mode) {
     case TOOL_BENCH2:
-    case TOOL_MKCONFIG:
-      return 0;  // accepted, nothing to run
-    case TOOL_BENCH:
-      run_bench(20, false);
-      return 0;
-    case TOOL_PBENCH:
-      run_bench(10, true);
-      return 0;
+    case TOOL_MKCONFIG: return 0;  // accepted, nothing to run
+    case TOOL_BENCH: run_bench(20, false); return 0;
+    case TOOL_PBENCH: run_bench(10, true); return 0;
     // seam: the EPD runner (2), PGN scans (3-6), book builder (11)
     // and tuning files (13, 14) run here.
-    default:
-      print_line("this tool is not built into this version");
-      return 1;
+    default: print_line("this tool is not built into this version"); return 1;
   }
 }
 

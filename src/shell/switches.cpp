@@ -100,10 +100,8 @@ int read_switches(int argc, char** argv) {
 
 void size_table_for_limits() {
   int depth = search_control.depth_limit;
-  if (depth <= 7)
-    settings.hash_mb = 1;
-  else if (depth <= 12)
-    settings.hash_mb = 1 << (depth - 7);
+  if (depth <= 7) settings.hash_mb = 1;
+  else if (depth <= 12) settings.hash_mb = 1 << (depth - 7);
   uint64_t n = search_control.node_limit;
   if (n) {
     static const uint64_t bounds[] = {32000, 64000, 128000, 256000, 512000, 1024000};

@@ -35,7 +35,6 @@ class Notation : public GameBlockTest {
     return {m, out};
   }
   Move parsed(const std::string& text) { return parse(text).first; }
-
 };
 
 TEST_F(Notation, CoordinateText) {
@@ -157,7 +156,8 @@ TEST_F(Notation, Promotions) {
   EXPECT_EQ("ed=R", texts(mv("e7", "d8", PROMO_ROOK)).san_file);
   shell_state.protocol = PROTOCOL_UCI;
   EXPECT_EQ("e7e8=N", texts(mv("e7", "e8", PROMO_KNIGHT)).coord) << "SAN coord text has one form";
-  for (const char* in : {"e8=Q", "e8q", "e8Q", "e8=q", "e7e8q", "e7e8=Q"}) EXPECT_EQ(mv("e7", "e8", PROMO_QUEEN), parsed(in)) << in;
+  for (const char* in : {"e8=Q", "e8q", "e8Q", "e8=q", "e7e8q", "e7e8=Q"})
+    EXPECT_EQ(mv("e7", "e8", PROMO_QUEEN), parsed(in)) << in;
   EXPECT_EQ(mv("e7", "e8", PROMO_KNIGHT), parsed("e8n"));
   EXPECT_EQ(mv("e7", "d8", PROMO_BISHOP), parsed("exd8=B"));
   EXPECT_EQ(mv("e7", "d8", PROMO_ROOK), parsed("ed=R"));

@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
     } else opt.engine = a;
   }
   if (opt.engine.empty()) {
-    std::fprintf(stderr, "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-movestogo N] [-ponder] [-- engine args]\n");
+    std::fprintf(stderr,
+                 "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-movestogo N] [-ponder] [-- engine args]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
