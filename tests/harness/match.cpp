@@ -171,7 +171,7 @@ void move_text(Move m, char* out) {
 int legal_moves(Position* pos, Move* out) {
   gen_all_moves(pos);
   int n = 0;
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
     if (e->move && is_legal(pos, pos->side, e->move)) out[n++] = e->move;
   return n;
