@@ -3,12 +3,14 @@
 //   rilk_train -data FILE [-data FILE]... [-o nn.bin] [-C 896] [-E 42] [-H1 64]
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
-//              [-init FILE]
+//              [-init FILE] [-all]
 // The last -val fraction of the positions (in file order, so whole games as
 // far as possible) is held out and its loss printed after every epoch; the
 // weights of the best epoch are written. -net2 O2 adds a second network of
 // the same sizes with O2 outputs for the low-material positions the engine
-// gives it. -init starts from the weights of an earlier file.
+// gives it. -init starts from the weights of an earlier file. Positions
+// where the side to move can win material by a capture are left out unless
+// -all is given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 #include "board/attacks.h"
 #include "board/position.h"
+#include "board/see.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
 #include "samples.h"
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   std::string out = "nn.bin", init;
   int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
   double val = 0.05;
+  bool quiet_only = true;
   TrainConfig cfg;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     else if (a == "-threads") cfg.threads = std::max(1, std::atoi(next()));
     else if (a == "-seed") cfg.seed = uint32_t(std::atol(next()));
     else if (a == "-init") init = next();
+    else if (a == "-all") quiet_only = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
   }
   init_board_tables();
   generate_zobrist();
+  set_see_piece_values();
 
   TrainNet nets[NN_MAX_NETWORKS];
   int count = o2 ? 2 : 1;
@@ -100,12 +106,13 @@ int main(int argc, char** argv) {
   SampleSet set;
   for (auto& path : data) {
     ReadStats stats;
-    if (!read_training_file(path.c_str(), c, cfg.threads, &set, &stats)) {
+    if (!read_training_file(path.c_str(), c, cfg.threads, quiet_only, &set, &stats)) {
       std::fprintf(stderr, "cannot read %s\n", path.c_str());
       return 1;
     }
-    std::printf("%s: %zu lines, %zu positions kept, %zu bad FEN, %zu without score, %zu without result\n",
-                path.c_str(), stats.lines, stats.kept, stats.bad_fen, stats.no_score, stats.no_result);
+    std::printf(
+        "%s: %zu lines, %zu positions kept, %zu not quiet, %zu bad FEN, %zu without score, %zu without result\n",
+        path.c_str(), stats.lines, stats.kept, stats.noisy, stats.bad_fen, stats.no_score, stats.no_result);
   }
   if (set.size() == 0) {
     std::fprintf(stderr, "no positions\n");

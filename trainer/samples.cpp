@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include "board/movegen.h"
 #include "board/position.h"
+#include "board/see.h"
 #include "eval/nn_inputs.h"
 #include "search/records.h"
 
@@ -28,7 +30,7 @@ struct Chunk {
 };
 
 void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t end, int piece_inputs, int thread,
-                  Chunk* out) {
+                  bool quiet_only, Chunk* out) {
   ThreadData* td = alloc_thread_data(uint8_t(thread));
   out->set.piece_inputs = piece_inputs;
   int16_t inputs[NN_MAX_INPUTS];
@@ -47,6 +49,10 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
       out->stats.bad_fen++;
       continue;
     }
+    if (quiet_only && !is_quiet(&td->pos)) {
+      out->stats.noisy++;
+      continue;
+    }
     int n = nn_inputs(&td->pos, piece_inputs, inputs);
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
     out->stats.kept++;
@@ -55,6 +61,17 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
 }
 
 }  // namespace
+
+bool is_quiet(Position* pos) {
+  constexpr int MAX_CAPTURES = 256;
+  MoveEntry list[MAX_CAPTURES];
+  MoveEntry* end = gen_captures(pos, pos->side, list, NO_SQUARE);
+  for (MoveEntry* e = list; e < end; e++) {
+    const Move m = e->move;
+    if (is_legal(pos, pos->side, m) && see(pos, pos->side, move_from(m), move_to(m)) > 0) return false;
+  }
+  return true;
+}
 
 bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr) {
   size_t at = line.find(" ce ");
@@ -83,7 +100,8 @@ void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, 
   set->pieces.push_back(uint8_t(pieces));
 }
 
-bool read_training_file(const char* path, int piece_inputs, int threads, SampleSet* set, ReadStats* stats) {
+bool read_training_file(const char* path, int piece_inputs, int threads, bool quiet_only, SampleSet* set,
+                        ReadStats* stats) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
   std::vector<std::string> lines;
@@ -110,7 +128,7 @@ bool read_training_file(const char* path, int piece_inputs, int threads, SampleS
   size_t per = (lines.size() + size_t(threads) - 1) / size_t(threads);
   for (int t = 0; t < threads; t++) {
     size_t begin = std::min(lines.size(), per * size_t(t)), end = std::min(lines.size(), begin + per);
-    workers.emplace_back(encode_lines, &lines, begin, end, piece_inputs, t, &chunks[size_t(t)]);
+    workers.emplace_back(encode_lines, &lines, begin, end, piece_inputs, t, quiet_only, &chunks[size_t(t)]);
   }
   for (auto& w : workers) w.join();
 
@@ -126,6 +144,7 @@ bool read_training_file(const char* path, int piece_inputs, int threads, SampleS
     stats->bad_fen += c.stats.bad_fen;
     stats->no_score += c.stats.no_score;
     stats->no_result += c.stats.no_result;
+    stats->noisy += c.stats.noisy;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "board/types.h"
 
 struct SampleSet {
   int piece_inputs = 0;           // C the inputs were encoded for
@@ -19,17 +20,26 @@ struct SampleSet {
 
 // Counts of what reading an EPD file kept and why it dropped the rest.
 struct ReadStats {
-  size_t lines = 0, kept = 0, bad_fen = 0, no_score = 0, no_result = 0;
+  size_t lines = 0, kept = 0, bad_fen = 0, no_score = 0, no_result = 0, noisy = 0;
 };
 
 // One line of the form "FEN ce N; gr R;" split into its parts; false when
 // the line lacks either field or the values are out of range.
 bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr);
 
+// True when the side to move has no capture that wins material by exchange:
+// the evaluation is asked only about such positions (the quiescence search
+// resolves the others), and a position in the middle of an exchange teaches
+// a static evaluation that material does not count. Needs the exchange
+// values (set_see_piece_values).
+bool is_quiet(Position* pos);
+
 // Reads every "ce"/"gr" line of an EPD file and encodes it for a network
 // with `piece_inputs` piece inputs, on `threads` threads; the samples keep
-// the order of the file. Appends to `set`. False when the file cannot be read.
-bool read_training_file(const char* path, int piece_inputs, int threads, SampleSet* set, ReadStats* stats);
+// the order of the file. With `quiet_only` positions that are not quiet are
+// dropped. Appends to `set`. False when the file cannot be read.
+bool read_training_file(const char* path, int piece_inputs, int threads, bool quiet_only, SampleSet* set,
+                        ReadStats* stats);
 
 void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, float result, float blend,
                    int pieces);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include "board/see.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
 #include "samples.h"
@@ -93,7 +94,7 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
   for (int threads : {1, 3, 8}) {
     SampleSet set;
     ReadStats stats;
-    ASSERT_TRUE(read_training_file(path, NN_PIECE_INPUTS_SAME_WING, threads, &set, &stats));
+    ASSERT_TRUE(read_training_file(path, NN_PIECE_INPUTS_SAME_WING, threads, false, &set, &stats));
     EXPECT_EQ(stats.lines, 5u);
     EXPECT_EQ(stats.kept, 3u);
     EXPECT_EQ(stats.bad_fen, 1u);
@@ -114,7 +115,7 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
   std::remove(path);
   SampleSet none;
   ReadStats stats;
-  EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", NN_PIECE_INPUTS_SAME_WING, 1, &none, &stats));
+  EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", NN_PIECE_INPUTS_SAME_WING, 1, true, &none, &stats));
 }
 
 // The backward pass against central differences of the loss, for one and
@@ -203,4 +204,28 @@ TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
   int got = 0;
   EXPECT_FALSE(load_nets(back, &got, path));
   std::remove(path);
+}
+
+TEST(TrainingFile, QuietMeansNoCaptureWinsMaterial) {
+  TestBlock block;
+  set_see_piece_values();
+  struct Case {
+    const char* fen;
+    bool quiet;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", true},  // exd5 only trades
+      {"rnb1kbnr/pppppppp/8/8/8/3q4/PPPPBPPP/RNBQK1NR w KQkq -", false},   // cxd3 wins the queen
+      {"rnbqkbnr/ppp2ppp/3p4/4p3/3Q4/8/PPP1PPPP/RNB1KBNR w KQkq -",
+       true},                                    // every capture gives the queen for a pawn
+      {"4k3/8/8/8/8/8/3q4/3RK3 w - -", false},   // the king or rook takes a free queen
+      {"4k3/8/8/8/1b6/8/3P4/4K3 w - -", true},   // nothing to take
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", true},   // en passant only trades pawns
+      {"4k3/8/8/8/8/2n5/8/R3K3 w - -", true},    // the knight is out of reach
+      {"4k3/8/8/8/8/2n5/8/2R1K3 w - -", false},  // the rook wins the knight
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(set_from_fen(block.pos(), c.fen), 0) << c.fen;
+    EXPECT_EQ(is_quiet(block.pos()), c.quiet) << c.fen;
+  }
 }
