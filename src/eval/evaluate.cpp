@@ -68,7 +68,7 @@ static void shared_information(EvalInfo* ei) {
   ei->hung = ei->free_pawns = 0;
 }
 
-static int contempt_offset(const Position* pos) {
+int contempt_offset(const Position* pos) {
   int contempt = settings.contempt;
   if (contempt == 0 || search_control.target_time > 90000.0f) return 0;
   int root = search_control.side_at_start & 1;
@@ -108,7 +108,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
   // The cache belongs to the thread that owns the Position.
   ThreadData* owner = pos->thread ? pos->thread : td;
   EvalCacheEntry* slot = &owner->eval.eval_cache[pos->key & (EVAL_CACHE_SIZE - 1)];
-  if (slot->key == pos->key && ply > 1) {
+  if (slot->key == pos->key && slot->source == EVAL_SOURCE_HCE && ply > 1) {
     td->eval_cache_hits++;
     store_threats(td, ply, slot->threat[0], slot->threat[1]);
     return slot->score;
@@ -152,6 +152,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
   slot->threat[0] = tw;
   slot->threat[1] = tb;
   slot->score = int16_t(s);
+  slot->source = EVAL_SOURCE_HCE;
   store_threats(td, ply, tw, tb);
   if (report) print_eval_report(ei, f);
   return s;

@@ -6,6 +6,10 @@
 // ply > 1; report 1 prints the term breakdown, 2 also the parameter table.
 int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report);
 
+// Contempt added to a score from White's view: nothing unless the option is
+// set and the search has a time limit; favours the side to move at the root.
+int contempt_offset(const Position* pos);
+
 // Console "sp": the detailed evaluation of the position, parameters included.
 void show_params_command(ThreadData* td);
 // The evaluation part of console "ev": `nn_eval` is the network evaluator

@@ -13,6 +13,9 @@
 constexpr int NN_HEADER_BYTES = 18;
 constexpr int NN_MAX_NETWORKS = 2;
 constexpr int NN_MAX_HIDDEN1 = 68;
+// The per-thread second-layer buffer is a fixed array, so a network loaded
+// later can never outgrow it.
+constexpr int NN_MAX_HIDDEN2 = 256;
 constexpr int NN_MAX_TOTAL_INPUTS = 2000;
 constexpr int NN_LANES = 4;
 constexpr int NN_MAX_OUTPUTS = 2;

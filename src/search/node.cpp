@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/search_params.h"
@@ -15,8 +16,7 @@
 #include "shell/shell_state.h"
 
 int static_eval(ThreadData* td, int side, int ply, int skip) {
-  // seam: network evaluation when shell_state.nn_mode is not 0
-  int e = evaluate_hce(td, side, ply, skip, 0);
+  int e = shell_state.nn_mode != 0 ? evaluate_nn(td, skip) : evaluate_hce(td, side, ply, skip, 0);
   return e * (128 - td->pos.fifty) / 128;
 }
 

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "eval/nn_eval.h"
 #include "search/picker.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -216,8 +217,8 @@ void iterative_deepening(int t) {
 
   // 2. Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
-  // seam: network evaluation when shell_state.nn_mode is not 0
-  int e = evaluate_hce(td, side, 1, in_check, shell_state.show_eval);
+  int e = shell_state.nn_mode != 0 ? evaluate_nn(td, in_check)
+                                   : evaluate_hce(td, side, 1, in_check, shell_state.show_eval);
   e = e * (128 - pos->fifty) / 128;
   td->root_eval = int16_t(e);
   relaxed_store(td->score, e);

@@ -9,6 +9,7 @@
 #include "board/perft.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/time_control.h"
 #include "shell/castle_rights.h"
@@ -17,6 +18,8 @@
 #include "shell/numbers.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
+
+static int console_nn_eval(ThreadData* td) { return evaluate_nn(td, 0); }
 
 void print_last_move_and_eval() {
   ThreadData* td = game_td;
@@ -30,8 +33,7 @@ void print_last_move_and_eval() {
                 (td->hist_len + 1) / 2, from, to);
   }
   std::fflush(stdout);
-  // seam: pass the network's evaluator here while nn_mode is on.
-  print_eval_summary(td, nullptr);
+  print_eval_summary(td, shell_state.nn_mode != 0 ? console_nn_eval : nullptr);
 }
 
 void console_show_board() {

@@ -9,6 +9,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/root.h"
 #include "search/threads.h"
@@ -32,8 +33,10 @@ void calibrate_speed() {
     int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
     rec->checker_sq = uint8_t(checker);
     rec->in_check = checker != NO_SQUARE;
-    // seam: network evaluation when shell_state.nn_mode is not 0
-    evaluate_hce(td, side, td->ply, 0, 0);
+    if (shell_state.nn_mode != 0)
+      evaluate_nn(td, 0);
+    else
+      evaluate_hce(td, side, td->ply, 0, 0);
     gen_all_moves(pos);
     int legal = 0;
     for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END && legal < 10; e++) {

@@ -1,5 +1,6 @@
 // The reply to "uci": identity, the option list with its defaults, "uciok".
 #include "search/records.h"
+#include "shell/network_setup.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -49,5 +50,6 @@ void uci_print_identity_and_options() {
   spin("UCI_Elo", elo, 1500, calibrated);
   spin("Contempt", d.contempt, -150, 150);
   spin("Selectivity", d.selectivity, 0, 200);
+  print_network_in_use();
   print_line("uciok");
 }

@@ -53,6 +53,8 @@ TEST(NnFormat, HeaderLimits) {
       {"H1 0", [](NetHeader* h) { h->hidden1 = 0; }, false, false},
       {"H2 10", [](NetHeader* h) { h->hidden2 = 10; }, false, false},
       {"H2 0", [](NetHeader* h) { h->hidden2 = 0; }, false, false},
+      {"H2 256", [](NetHeader* h) { h->hidden2 = 256; }, false, true},
+      {"H2 260", [](NetHeader* h) { h->hidden2 = 260; }, false, false},
       {"outputs 0", [](NetHeader* h) { h->outputs = 0; }, false, false},
       {"outputs 3", [](NetHeader* h) { h->outputs = 3; }, false, false},
       {"three networks", [](NetHeader* h) { h->net_count = 3; }, false, false},
