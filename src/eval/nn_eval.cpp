@@ -1,5 +1,6 @@
 // Network forward pass with first-layer sums kept per side to move.
 #include "eval/nn_eval.h"
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <random>
@@ -27,7 +28,8 @@ std::atomic<bool> seed_drawn{false};
 // Cache tag of a loaded network set: never the hand-crafted evaluation's.
 uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0xFFFE); }
 
-inline float leaky(float x) { return x >= 0.0f ? x : x * LEAK; }
+// max(x, x * LEAK) is x for x >= 0 and x * LEAK below, without a branch.
+inline float leaky(float x) { return std::max(x, x * LEAK); }
 
 // Four lanes by index mod 4, combined in a fixed order so that every build
 // adds in the same sequence.
@@ -36,6 +38,16 @@ inline float dot4(const float* a, const float* w, int n, float bias) {
   for (int i = 0; i < n; i += NN_LANES)
     for (int j = 0; j < NN_LANES; j++) lane[j] += a[i + j] * w[i + j];
   return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
+}
+
+// Four units of a layer at once: each keeps its own four lanes and its own
+// order of additions, the interleaving only hides the adds' latency.
+inline void dot4_block(const float* a, const float* w, int n, float bias, float* out) {
+  float lane[NN_LANES][NN_LANES] = {};
+  for (int i = 0; i < n; i += NN_LANES)
+    for (int u = 0; u < NN_LANES; u++)
+      for (int j = 0; j < NN_LANES; j++) lane[u][j] += a[i + j] * w[u * n + i + j];
+  for (int u = 0; u < NN_LANES; u++) out[u] = lane[u][3] + (lane[u][2] + ((lane[u][0] + lane[u][1]) + bias));
 }
 
 inline void add_row(float* sums, const float* row, int n) {
@@ -100,7 +112,8 @@ void nn_first_layer_full(const Network* net, const int16_t* list, int count, flo
 float nn_output_from_sums(const Network* net, const float* sums, float u, float* a1, float* a2) {
   const int h1 = net->hidden1, h2 = net->hidden2;
   for (int j = 0; j < h1; j++) a1[j] = leaky(sums[j] + net->bias1);
-  for (int k = 0; k < h2; k++) a2[k] = leaky(dot4(a1, net->w2 + int64_t(k) * h1, h1, net->bias2));
+  for (int k = 0; k < h2; k += NN_LANES) dot4_block(a1, net->w2 + int64_t(k) * h1, h1, net->bias2, a2 + k);
+  for (int k = 0; k < h2; k++) a2[k] = leaky(a2[k]);
   float y0 = dot4(a2, net->w3, h2, 0.0f);
   if (net->outputs == 1) return y0;
   float y1 = dot4(a2, net->w3 + h2, h2, 0.0f);
