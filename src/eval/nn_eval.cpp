@@ -7,8 +7,6 @@
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/nn_inputs.h"
-#include "search/records.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -64,8 +62,6 @@ void draw_seed() {
   seed_value.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
   seed_drawn.store(true, std::memory_order_release);
 }
-
-bool variation_wanted() { return settings.vary_eval && game_td && game_td->hist_len > 1; }
 
 // Updates the slot's sums to the current list by the inputs that differ.
 void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
@@ -140,7 +136,7 @@ int nn_static_score(const Position* pos) {
   return nn_score_of_output(pos, nn_output_from_sums(net, sums, u, a1, a2));
 }
 
-int evaluate_nn(ThreadData* td, int skip) {
+int evaluate_nn(EvalBlock* td, int skip) {
   const Position* pos = &td->pos;
   EvalStorage* es = &td->eval;
   const int ply = td->ply;
@@ -182,12 +178,12 @@ int evaluate_nn(ThreadData* td, int skip) {
   slot->network_id = net->id;
 
   float z = nn_output_from_sums(net, slot->sums, u, st->a1, st->a2);
-  if (variation_wanted()) {
+  if (td->eval_options.vary) {
     int low_byte = int((pos->key ^ nn_seed()) & 0xFF);
     z = float(double(z) + (low_byte - VARIATION_CENTRE) * VARIATION_STEP);
   }
   int v = nn_score_of_output(pos, z);
-  int white_offset = contempt_offset(pos);
+  int white_offset = contempt_offset(td->eval_options, pos);
   v += side == WHITE ? white_offset : -white_offset;
 
   entry->key = pos->key;

@@ -2,12 +2,13 @@
 #pragma once
 #include <cstdint>
 #include "board/types.h"
+#include "eval/eval_block.h"
 #include "eval/nn_network.h"
 
 // Score of td's Position in centipawns from its side to move's view. `skip`
 // non-zero returns -10001 at once. Uses the eval cache at plies above 1 and
 // the thread's first-layer slots. Needs a loaded network (network_ready()).
-int evaluate_nn(ThreadData* td, int skip);
+int evaluate_nn(EvalBlock* td, int skip);
 
 // The network and blend weight a position is evaluated with.
 const Network* nn_choose_network(const Position* pos, float* u);

@@ -4,22 +4,24 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/notation.h"
-#include "board/perft.h"
+#include "search/perft.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/time_control.h"
-#include "shell/castle_rights.h"
+#include "board/position.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/report.h"
+#include "shell/snapshot.h"
 #include "shell/shell_state.h"
 
-static int console_nn_eval(ThreadData* td) { return evaluate_nn(td, 0); }
+static int console_nn_eval(EvalBlock* td) { return evaluate_nn(td, 0); }
 
 void print_last_move_and_eval() {
   ThreadData* td = game_td;
@@ -33,7 +35,8 @@ void print_last_move_and_eval() {
                 (td->hist_len + 1) / 2, from, to);
   }
   std::fflush(stdout);
-  print_eval_summary(td, shell_state.nn_mode != 0 ? console_nn_eval : nullptr);
+  td->eval_options = current_eval_options();
+  print_eval_summary(td, td->eval_options.mode == EVAL_NN ? console_nn_eval : nullptr);
 }
 
 void console_show_board() {
@@ -87,7 +90,7 @@ void console_redo(const ConsoleWords&) {
   Move m = stored_redo_move();
   if (!m) return;
   char text[MOVE_TEXT_SIZE];
-  move_to_text(m, text);
+  move_to_text(m, text, move_text_style());
   print_linef("%d%s move %s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
   game_make_move(&game_td->pos, m);
   console_show_board();
@@ -108,7 +111,7 @@ void console_jump(const ConsoleWords& w) {
 static void play_typed_move(const char* text) {
   if (!text[0] || !console_position_playable()) return;
   Move m;
-  if (!parse_move(text, &m)) return;
+  if (!parse_move(&game_td->pos, text, &m)) return;
   print_linef("%d. move %s", game_td->hist_len / 2 + 1, text);
   if (!game_make_move(&game_td->pos, m)) {
     print_line("game too long, move not played");
@@ -126,7 +129,7 @@ void console_perft(const ConsoleWords& w) {
   int depth = int(clamp_int(read_int(w.word[1]), 0, 20));
   // The count gets the preparation of a search, set-up lines included;
   // perft refuses an unplayable position itself.
-  if (!position_unsound_reason(&game_td->pos)) search_setup();
+  if (!position_unsound_reason(&game_td->pos)) prepare_search();
   perft_command(depth);
 }
 

@@ -18,7 +18,6 @@
 #include "eval/nn_inputs.h"
 #include "nn_test_support.h"
 #include "search/records.h"
-#include "shell/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -65,7 +64,7 @@ std::vector<Game> read_games(const std::string& path) {
 
 std::vector<Move> legal_moves(Position* pos) {
   gen_all_moves(pos);
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   std::vector<Move> out;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
     if (e->move && is_legal(pos, pos->side, e->move)) out.push_back(e->move);
@@ -210,13 +209,10 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
       {"split-wing blocks, one output", {net_header(1792, 64, 68, 8, 1)}},
       {"two networks", {net_header(896, 42, 16, 8, 2), net_header(896, 42, 8, 4, 2)}},
   };
-  const int16_t saved_vary = settings.vary_eval, saved_contempt = settings.contempt;
-  settings.vary_eval = 0;
-  settings.contempt = 0;
   for (const ExactnessCase& c : cases) {
     SCOPED_TRACE(c.what);
     LoadedNetworks nets(c.headers, 21);
-    TestBlock b;
+    TestBlock b;  // its options: no contempt, no variation
     Walk walk{b.td};
     for (const Game& g : games) walk.walk_game(g);
     for (const char* fen : SPECIAL_FENS) {
@@ -232,8 +228,6 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
     // The sums differ only in rounding: the truncated score by one at most.
     EXPECT_LE(walk.worst_score_error, 1);
   }
-  settings.vary_eval = saved_vary;
-  settings.contempt = saved_contempt;
 }
 
 }  // namespace
