@@ -170,8 +170,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   FeatureSlot* slot = &st->slots[side];
   if (ply >= slot->ply && count > MIN_DIFF_INPUTS && slot->count > MIN_DIFF_INPUTS && slot->network_id == net->id)
     difference_update(net, st, slot, st->feature_list, count);
-  else
-    nn_first_layer_full(net, st->feature_list, count, slot->sums);
+  else nn_first_layer_full(net, st->feature_list, count, slot->sums);
   for (int i = 0; i < count; i++) slot->list[i] = st->feature_list[i];
   slot->count = int16_t(count);
   slot->ply = int16_t(ply);

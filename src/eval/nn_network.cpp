@@ -80,7 +80,8 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     uint8_t raw[NN_HEADER_BYTES];
     size_t got = read_bytes(src, raw, sizeof raw);
     if (got != sizeof raw) {
-      set_message(message, message_size, i, got == 0 && i == 0 ? "the file is empty" : "the file ends inside a header");
+      set_message(message, message_size, i,
+                  got == 0 && i == 0 ? "the file is empty" : "the file ends inside a header");
       status = NN_LOAD_REJECTED;
       break;
     }

@@ -12,7 +12,7 @@ struct Network {
   int hidden1;
   int hidden2;
   int outputs;
-  int64_t count;  // N
+  int64_t count;   // N
   float* weights;  // 32-byte aligned block of N floats
   const float* w1;
   const float* w2;
@@ -28,7 +28,7 @@ constexpr int NN_SOURCE_LIMIT = 160;
 
 struct NetworkSet {
   Network nets[NN_MAX_NETWORKS];
-  int count;  // 0 while none is loaded
+  int count;                     // 0 while none is loaded
   char source[NN_SOURCE_LIMIT];  // where the networks came from, for the user
 };
 
@@ -36,8 +36,8 @@ extern NetworkSet nn_networks;
 
 enum NnLoadStatus : int {
   NN_LOAD_OK = 0,
-  NN_LOAD_NO_FILE,  // the file could not be opened; nothing changed
-  NN_LOAD_REJECTED,  // bad header or short file; the earlier networks stay
+  NN_LOAD_NO_FILE,    // the file could not be opened; nothing changed
+  NN_LOAD_REJECTED,   // bad header or short file; the earlier networks stay
   NN_LOAD_NO_MEMORY,  // the weights could not be allocated; the earlier networks stay
 };
 

@@ -11,7 +11,7 @@ struct FeatureSlot {
   int16_t list[NN_MAX_INPUTS];
   int16_t count;
   int16_t ply;
-  uint32_t network_id;  // 0: empty
+  uint32_t network_id;         // 0: empty
   float sums[NN_MAX_HIDDEN1];  // before bias and activation
 };
 

@@ -14,7 +14,9 @@ static void check(const char* name, int on) {
   print_linef("option name %s type check default %s", name, on ? "true" : "false");
 }
 
-static void text(const char* name, const char* def) { print_linef("option name %s type string default %s", name, def); }
+static void text(const char* name, const char* def) {
+  print_linef("option name %s type string default %s", name, def);
+}
 
 void uci_print_identity_and_options() {
   // The strength limit can go no higher than the measured strength of this machine;

@@ -77,12 +77,12 @@ TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
     int offset;
     uint16_t value;
   } fields[] = {
-      {2, 3},       {2, 0xFFFF},  // three or more networks
-      {4, 0},       {4, 895},  {4, 2000}, {4, 0xFFFF},  // piece inputs
-      {6, 0},       {6, 41},   {6, 1105}, {6, 0xFFFF},  // extra inputs (896 + 1105 > 2000)
-      {8, 0},       {8, 6},    {8, 72},   {8, 0xFFFF},  // H1
-      {10, 0},      {10, 2},   {10, 260}, {10, 0xFFFF},  // H2
-      {12, 0},      {12, 3},   {12, 0xFFFF},  // outputs
+      {2, 3},  {2, 0xFFFF},                              // three or more networks
+      {4, 0},  {4, 895},    {4, 2000},    {4, 0xFFFF},   // piece inputs
+      {6, 0},  {6, 41},     {6, 1105},    {6, 0xFFFF},   // extra inputs (896 + 1105 > 2000)
+      {8, 0},  {8, 6},      {8, 72},      {8, 0xFFFF},   // H1
+      {10, 0}, {10, 2},     {10, 260},    {10, 0xFFFF},  // H2
+      {12, 0}, {12, 3},     {12, 0xFFFF},                // outputs
   };
   for (const Field& f : fields) {
     std::vector<uint8_t> bytes = good;

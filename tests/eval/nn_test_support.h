@@ -63,8 +63,7 @@ struct LoadedNetworks {
   explicit LoadedNetworks(const std::vector<NetHeader>& headers, uint32_t seed = 1) {
     std::vector<uint8_t> bytes = network_file_bytes(headers, seed);
     char message[NN_MESSAGE_LIMIT];
-    EXPECT_EQ(load_network_bytes(bytes.data(), bytes.size(), "test", message, sizeof message), NN_LOAD_OK)
-        << message;
+    EXPECT_EQ(load_network_bytes(bytes.data(), bytes.size(), "test", message, sizeof message), NN_LOAD_OK) << message;
   }
   ~LoadedNetworks() { unload_networks(); }
   LoadedNetworks(const LoadedNetworks&) = delete;
