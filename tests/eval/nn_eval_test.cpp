@@ -16,6 +16,7 @@
 #include "eval/evaluate.h"
 #include "eval/nn_eval.h"
 #include "eval/nn_inputs.h"
+#include "hce_test_support.h"
 #include "nn_test_support.h"
 #include "search/records.h"
 #include "test_support.h"
@@ -228,6 +229,157 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
     // The sums differ only in rounding: the truncated score by one at most.
     EXPECT_LE(walk.worst_score_error, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct NnBlock : TestBlock {
+  NnBlock() { init_eval_for_tests(); }  // the hand-crafted evaluation is compared too
+  void set(const char* fen) { ASSERT_EQ(set_from_fen(pos(), fen), 0) << fen; }
+  int eval_at(int ply) {
+    td->ply = int16_t(ply);
+    int v = evaluate_nn(td, 0);
+    td->ply = 1;
+    return v;
+  }
+};
+
+const char* const MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ -";
+
+TEST(NnEval, CacheAnswersAbovePlyOneAndSkipTouchesNothing) {
+  LoadedNetworks nets({net_header(896, 42, 16, 8, 2)});
+  NnBlock b;
+  b.set(MIDDLEGAME);
+  const int fresh = b.eval_at(1);
+  EXPECT_EQ(fresh, nn_static_score(b.pos()));
+  // A different score planted in the slot shows whether it is answered from there.
+  EvalCacheEntry& entry = b.td->eval.eval_cache[b.pos()->key & (EVAL_CACHE_SIZE - 1)];
+  entry.score = int16_t(fresh + 7);
+  EXPECT_EQ(b.eval_at(1), fresh);  // ply 1 recomputes and stores again
+  EXPECT_EQ(b.td->eval_cache_hits, 0u);
+  entry.score = int16_t(fresh + 7);
+  EXPECT_EQ(b.eval_at(2), fresh + 7);
+  EXPECT_EQ(b.td->eval_cache_hits, 1u);
+  const EvalCacheEntry before = entry;
+  const uint64_t count = b.td->eval_count;
+  b.td->ply = 3;
+  EXPECT_EQ(evaluate_nn(b.td, 1), -10001);
+  EXPECT_EQ(b.td->eval_count, count + 1);
+  EXPECT_EQ(b.td->eval_cache_hits, 1u);
+  EXPECT_EQ(std::memcmp(&before, &entry, sizeof entry), 0);
+}
+
+TEST(NnEval, CachedScoresNeverAnswerForTheOtherEvaluationOrAnotherNetwork) {
+  NnBlock b;
+  b.set(MIDDLEGAME);
+  const int hce = evaluate_hce(b.td, b.pos()->side, 2, 0, 0);
+  int first;
+  {
+    LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 31);
+    first = b.eval_at(2);
+    EXPECT_EQ(first, nn_static_score(b.pos()));
+    EXPECT_EQ(b.td->eval_cache_hits, 0u);
+    EXPECT_EQ(evaluate_hce(b.td, b.pos()->side, 2, 0, 0), hce);
+    EXPECT_EQ(b.td->eval_cache_hits, 0u);
+  }
+  LoadedNetworks other({net_header(896, 42, 16, 8, 2)}, 32);
+  b.eval_at(2);  // fills the cache with the new network's score
+  EXPECT_EQ(b.eval_at(2), nn_static_score(b.pos()));
+  EXPECT_EQ(b.td->eval_cache_hits, 1u);
+  EXPECT_NE(nn_static_score(b.pos()), first);  // two random networks disagree
+}
+
+TEST(NnEval, SlotsOfAnEarlierNetworkAreNotReused) {
+  NnBlock b;
+  b.set(MIDDLEGAME);
+  {
+    LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 41);
+    b.eval_at(1);
+  }
+  LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 42);
+  make_move(b.pos(), mv("a2", "a3"));
+  make_move(b.pos(), mv("a7", "a6"));
+  EXPECT_EQ(evaluate_nn(b.td, 0), nn_static_score(b.pos()));
+}
+
+TEST(NnEval, LowMaterialNetworkAndBlendWeight) {
+  LoadedNetworks nets({net_header(896, 42, 16, 8, 2), net_header(896, 42, 8, 4, 2)});
+  struct Case {
+    const char* fen;
+    int network;
+    float u;
+  } cases[] = {
+      {START_FEN, 0, 1.0f},
+      {"4k3/pp6/8/8/8/8/PP6/4K3 w - -", 1, 0.0f},                // kings and pawns
+      {"4k3/pp6/8/8/8/8/PP6/3RK3 w - -", 1, 1.0f},               // one piece on one side
+      {"4k3/pp6/8/8/8/8/PP6/2NRK3 w - -", 0, float(8 * 0.016)},  // two pieces
+  };
+  NnBlock b;
+  for (const Case& c : cases) {
+    b.set(c.fen);
+    float u;
+    const Network* net = nn_choose_network(b.pos(), &u);
+    EXPECT_EQ(net, &nn_networks.nets[c.network]) << c.fen;
+    EXPECT_FLOAT_EQ(u, c.u) << c.fen;
+  }
+  unload_networks();
+  // A one-output second network serves only positions without pieces.
+  LoadedNetworks one({net_header(896, 42, 16, 8, 2), net_header(896, 42, 8, 4, 1)});
+  float u;
+  b.set("4k3/pp6/8/8/8/8/PP6/3RK3 w - -");
+  EXPECT_EQ(nn_choose_network(b.pos(), &u), &nn_networks.nets[0]);
+  b.set("4k3/pp6/8/8/8/8/PP6/4K3 w - -");
+  EXPECT_EQ(nn_choose_network(b.pos(), &u), &nn_networks.nets[1]);
+}
+
+TEST(NnEval, MinorPiecesWithoutPawnsScoreAQuarter) {
+  LoadedNetworks nets({net_header(896, 42, 16, 8, 1)}, 51);
+  NnBlock b;
+  struct Case {
+    const char* fen;
+    bool quartered;
+  } cases[] = {
+      {"4k3/8/3b4/8/8/2N5/8/4K3 w - -", true},                                               // knight against bishop
+      {"4k3/8/8/8/8/2N5/8/4K3 w - -", true},     {"4k3/8/3b4/8/8/2NN4/8/4K3 w - -", false},  // six points
+      {"4k3/p7/3b4/8/8/2N5/8/4K3 w - -", false},                                             // a pawn
+      {"4k3/8/3r4/8/8/2N5/8/4K3 w - -", false},                                              // a rook
+  };
+  for (const Case& c : cases) {
+    b.set(c.fen);
+    float u;
+    const Network* net = nn_choose_network(b.pos(), &u);
+    int16_t list[NN_MAX_INPUTS];
+    int n = nn_inputs(b.pos(), net->piece_inputs, list);
+    float sums[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1], a2[NN_MAX_HIDDEN2];
+    nn_first_layer_full(net, list, n, sums);
+    int whole = nn_output_to_score(nn_output_from_sums(net, sums, u, a1, a2));
+    EXPECT_EQ(b.eval_at(1), c.quartered ? whole / 4 : whole) << c.fen;
+  }
+}
+
+TEST(NnEval, ContemptFavoursTheRootSideAndVariationIsSmall) {
+  LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 61);
+  NnBlock b;
+  b.set(START_FEN);
+  const int plain = b.eval_at(1);
+  b.td->eval_options.contempt = 20;
+  b.td->eval_options.root_side = WHITE;
+  EXPECT_EQ(b.eval_at(1), plain + 20);  // full material: the whole contempt
+  b.set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  const int black_plain = nn_static_score(b.pos());
+  EXPECT_EQ(b.eval_at(1), black_plain - 20);
+  b.td->eval_options.contempt = 0;
+  // The variation moves z by at most 0.0128: a few centipawns, seeded once.
+  b.td->eval_options.vary = 1;
+  b.set(MIDDLEGAME);
+  const int varied = b.eval_at(1);
+  EXPECT_NE(nn_seed(), 0u);
+  EXPECT_LE(std::abs(varied - nn_static_score(b.pos())), 3);
+  uint32_t seed = nn_seed();
+  b.eval_at(1);
+  EXPECT_EQ(nn_seed(), seed);
 }
 
 }  // namespace
