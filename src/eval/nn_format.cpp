@@ -22,7 +22,8 @@ const char* nn_header_problem(const NetHeader* h, const NetHeader* first) {
   if (int(h->piece_inputs) + h->extra_inputs > NN_MAX_TOTAL_INPUTS) return "more than 2000 inputs";
   if (h->hidden1 == 0 || h->hidden1 % NN_LANES != 0 || h->hidden1 > NN_MAX_HIDDEN1)
     return "first layer size must be a multiple of 4 from 4 to 68";
-  if (h->hidden2 == 0 || h->hidden2 % NN_LANES != 0) return "second layer size must be a positive multiple of 4";
+  if (h->hidden2 == 0 || h->hidden2 % NN_LANES != 0 || h->hidden2 > NN_MAX_HIDDEN2)
+    return "second layer size must be a multiple of 4 from 4 to 256";
   if (h->outputs < 1 || h->outputs > NN_MAX_OUTPUTS) return "outputs must be 1 or 2";
   if (h->net_count > NN_MAX_NETWORKS) return "more than two networks";
   if (first && (h->hidden1 > first->hidden1 || h->hidden2 > first->hidden2 || h->outputs > first->outputs))

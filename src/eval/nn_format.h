@@ -13,6 +13,9 @@
 constexpr int NN_HEADER_BYTES = 18;
 constexpr int NN_MAX_NETWORKS = 2;
 constexpr int NN_MAX_HIDDEN1 = 68;
+// The per-thread second-layer buffer is a fixed array, so a network loaded
+// later can never outgrow it.
+constexpr int NN_MAX_HIDDEN2 = 256;
 constexpr int NN_MAX_TOTAL_INPUTS = 2000;
 constexpr int NN_LANES = 4;
 constexpr int NN_MAX_OUTPUTS = 2;
@@ -22,13 +25,13 @@ constexpr int NN_FINAL_BIAS2 = 2;
 
 struct NetHeader {
   uint16_t reserved;
-  uint16_t net_count;  // networks in the file; 0 counts as 1; the last one read decides
+  uint16_t net_count;     // networks in the file; 0 counts as 1; the last one read decides
   uint16_t piece_inputs;  // C
   uint16_t extra_inputs;  // E
-  uint16_t hidden1;  // H1
-  uint16_t hidden2;  // H2
-  uint16_t outputs;  // O
-  uint32_t ignored;  // the weight count is computed, never taken from here
+  uint16_t hidden1;       // H1
+  uint16_t hidden2;       // H2
+  uint16_t outputs;       // O
+  uint32_t ignored;       // the weight count is computed, never taken from here
 };
 
 // Where each block starts in a network's weights, and their total N.

@@ -7,11 +7,13 @@
 #include "shell/display.h"
 #include "board/position.h"
 #include "eval/endgame.h"
+#include "eval/nn_network.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
+#include "shell/network_setup.h"
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
@@ -52,6 +54,7 @@ static void shutdown() {
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
+  unload_networks();
   close_trace();
   close_log();
 }
@@ -109,14 +112,9 @@ int engine_main(int argc, char** argv) {
 
   print_linef("Hello from %s\n", ENGINE_NAME);
 
-  if (shell_state.nn_mode != 0 && std::strlen(settings.nn_file) > 4) {
-    // seam: the network loader; until it exists no network file can be used.
-    print_line("error loading NN");
+  if (int failed = startup_network()) {
     shutdown();
-    return 1;
-  } else {
-    print_line("using hand-crafted evaluation");
-    shell_state.nn_mode = 0;
+    return failed;
   }
 
   if (tool_mode != TOOL_ENGINE) {

@@ -42,7 +42,8 @@ TEST(NnFormat, HeaderLimits) {
   } cases[] = {
       {"as written", [](NetHeader*) {}, false, true},
       {"split-wing blocks", [](NetHeader* h) { h->piece_inputs = 1792; }, false, true},
-      {"largest allowed", [](NetHeader* h) { h->piece_inputs = 1792, h->extra_inputs = 208, h->hidden1 = 68; }, false, true},
+      {"largest allowed", [](NetHeader* h) { h->piece_inputs = 1792, h->extra_inputs = 208, h->hidden1 = 68; }, false,
+       true},
       {"net_count 0 counts as one", [](NetHeader* h) { h->net_count = 0; }, false, true},
       {"piece inputs 900", [](NetHeader* h) { h->piece_inputs = 900; }, false, false},
       {"piece inputs 0", [](NetHeader* h) { h->piece_inputs = 0; }, false, false},
@@ -53,6 +54,8 @@ TEST(NnFormat, HeaderLimits) {
       {"H1 0", [](NetHeader* h) { h->hidden1 = 0; }, false, false},
       {"H2 10", [](NetHeader* h) { h->hidden2 = 10; }, false, false},
       {"H2 0", [](NetHeader* h) { h->hidden2 = 0; }, false, false},
+      {"H2 256", [](NetHeader* h) { h->hidden2 = 256; }, false, true},
+      {"H2 260", [](NetHeader* h) { h->hidden2 = 260; }, false, false},
       {"outputs 0", [](NetHeader* h) { h->outputs = 0; }, false, false},
       {"outputs 3", [](NetHeader* h) { h->outputs = 3; }, false, false},
       {"three networks", [](NetHeader* h) { h->net_count = 3; }, false, false},
@@ -89,7 +92,8 @@ TEST(NnFormat, WriterProducesLittleEndianHeaderAndWeights) {
   std::fclose(f);
   std::remove(path.c_str());
   ASSERT_EQ(got, NN_HEADER_BYTES + 4 * w.size());
-  const uint8_t expected_header[NN_HEADER_BYTES] = {0x34, 0x12, 1, 0, 0x80, 3, 42, 0, 8, 0, 4, 0, 2, 0, 0xD4, 0xC3, 0xB2, 0xA1};
+  const uint8_t expected_header[NN_HEADER_BYTES] = {0x34, 0x12, 1, 0, 0x80, 3,    42,   0,    8,
+                                                    0,    4,    0, 2, 0,    0xD4, 0xC3, 0xB2, 0xA1};
   EXPECT_EQ(std::memcmp(bytes.data(), expected_header, NN_HEADER_BYTES), 0);
   // -3.0f is 0xC0400000.
   const uint8_t first_weight[4] = {0x00, 0x00, 0x40, 0xC0};

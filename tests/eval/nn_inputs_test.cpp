@@ -91,9 +91,16 @@ TEST(NnInputs, ScoreCurveAndClamps) {
   const struct {
     float z;
     int score;
-  } cases[] = {{0.0f, 0},      {1.0f, 166},     {-1.0f, -166},  {7.7f, NN_SCORE_CLAMP}, {-7.7f, -NN_SCORE_CLAMP},
-               {50.0f, 1266}, {-50.0f, -1266}, {std::numeric_limits<float>::infinity(), 1266},
-               {-std::numeric_limits<float>::infinity(), -1266}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  } cases[] = {{0.0f, 0},
+               {1.0f, 166},
+               {-1.0f, -166},
+               {7.7f, NN_SCORE_CLAMP},
+               {-7.7f, -NN_SCORE_CLAMP},
+               {50.0f, 1266},
+               {-50.0f, -1266},
+               {std::numeric_limits<float>::infinity(), 1266},
+               {-std::numeric_limits<float>::infinity(), -1266},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(nn_output_to_score(c.z), c.score) << c.z;
   // Training targets run the same curve the other way.
   EXPECT_NEAR(nn_score_to_probability(166.66666521794266), 1.0 / (1.0 + std::exp(-1.0)), 1e-12);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "eval/nn_embedded.h"
 #include "search/records.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -88,9 +89,14 @@ TEST(Switches, FixedLimitsShrinkTheTable) {
     int hash_mb;
   };
   const Case cases[] = {
-      {{"-d", "5", "-hash", "512"}, 1},   {{"-d", "10", "-bench"}, 8},  {{"-d", "12"}, 32},
-      {{"-d", "13", "-hash", "512"}, 512}, {{"-n", "50000"}, 2},       {{"-n", "32000"}, 1},
-      {{"-n", "2000000"}, 64},             {{"-hash", "100"}, 100},
+      {{"-d", "5", "-hash", "512"}, 1},
+      {{"-d", "10", "-bench"}, 8},
+      {{"-d", "12"}, 32},
+      {{"-d", "13", "-hash", "512"}, 512},
+      {{"-n", "50000"}, 2},
+      {{"-n", "32000"}, 1},
+      {{"-n", "2000000"}, 64},
+      {{"-hash", "100"}, 100},
   };
   for (const Case& c : cases) {
     switches(c.args);
@@ -123,17 +129,17 @@ TEST(Switches, ProcessLevelOutcomes) {
       {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\n"},
       {{"-use_hce", "-bench2"}, 0, "Hello from Rilk 5.00\n\nusing hand-crafted evaluation\n"},
       {{"-use_hce", "-mkconfig"}, 0, "Hello from Rilk 5.00\n"},
-      {{}, 1, "Hello from Rilk 5.00\n\nerror loading NN\n"},  // default: a network is wanted
+      // Default: a network is wanted; without a file the built-in one serves, if any.
+      nn_embedded_network().data ? Case{{}, 0, "Hello from Rilk 5.00\n\nnetwork built-in nn.bin"}
+                                 : Case{{}, 1, "Hello from Rilk 5.00\n\nerror loading NN\n"},
   };
   for (const Case& c : cases) {
     EngineRun run = run_engine(c.args, "", make_temp_dir());
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(run.exit_code, c.exit_code) << joined << "\n" << run.output;
-    if (c.output[0])
-      EXPECT_NE(run.output.find(c.output), std::string::npos) << joined << "\n" << run.output;
-    else
-      EXPECT_EQ(run.output, "") << joined;
+    if (c.output[0]) EXPECT_NE(run.output.find(c.output), std::string::npos) << joined << "\n" << run.output;
+    else EXPECT_EQ(run.output, "") << joined;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include "engine_process.h"
 #include "search/records.h"
+#include "eval/nn_network.h"
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -81,7 +82,8 @@ TEST(ApplyOption, StringsAreCutToTheirFields) {
 TEST(ApplyOption, NetworkEvaluationNeedsALoadedNetwork) {
   prepare_shell_globals();
   shell_state.nn_mode = 0;
-  network_loaded = false;
+  unload_networks();
+  std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", "no-such-network.bin");
   apply_option("Use_NN_eval", "true");
   EXPECT_EQ(shell_state.nn_mode, 0);
 }

@@ -1,0 +1,192 @@
+// Network forward pass with first-layer sums kept per side to move.
+#include "eval/nn_eval.h"
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <random>
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "eval/nn_inputs.h"
+
+namespace {
+
+constexpr float LEAK = 0.0625f;
+constexpr int SKIP_SCORE = -10001;
+constexpr int EVAL_CACHE_MASK = EVAL_CACHE_SIZE - 1;
+// Below this many inputs a from-scratch pass costs no more than the difference.
+constexpr int MIN_DIFF_INPUTS = 6;
+constexpr int DRAWISH_DIVISOR = 4;
+constexpr int DRAWISH_MATERIAL = 3;
+constexpr double VARIATION_STEP = 0.0001;
+constexpr int VARIATION_CENTRE = 127;
+
+std::atomic<uint32_t> seed_value{0};
+std::atomic<bool> seed_drawn{false};
+
+// Cache tag of a loaded network set: never the hand-crafted evaluation's.
+uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0xFFFE); }
+
+// max(x, x * LEAK) is x for x >= 0 and x * LEAK below, without a branch.
+inline float leaky(float x) { return std::max(x, x * LEAK); }
+
+// Four lanes by index mod 4, combined in a fixed order so that every build
+// adds in the same sequence.
+inline float dot4(const float* a, const float* w, int n, float bias) {
+  float lane[NN_LANES] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < n; i += NN_LANES)
+    for (int j = 0; j < NN_LANES; j++) lane[j] += a[i + j] * w[i + j];
+  return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
+}
+
+// Four units of a layer at once: each keeps its own four lanes and its own
+// order of additions, the interleaving only hides the adds' latency.
+inline void dot4_block(const float* a, const float* w, int n, float bias, float* out) {
+  float lane[NN_LANES][NN_LANES] = {};
+  for (int i = 0; i < n; i += NN_LANES)
+    for (int u = 0; u < NN_LANES; u++)
+      for (int j = 0; j < NN_LANES; j++) lane[u][j] += a[i + j] * w[u * n + i + j];
+  for (int u = 0; u < NN_LANES; u++) out[u] = lane[u][3] + (lane[u][2] + ((lane[u][0] + lane[u][1]) + bias));
+}
+
+inline void add_row(float* sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums[j] += row[j];
+}
+inline void sub_row(float* sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums[j] -= row[j];
+}
+
+void draw_seed() {
+  if (seed_drawn.load(std::memory_order_acquire)) return;
+  std::minstd_rand gen(uint32_t(std::time(nullptr)));
+  uint32_t expected = 0;
+  seed_value.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
+  seed_drawn.store(true, std::memory_order_release);
+}
+
+// Updates the slot's sums to the current list by the inputs that differ.
+void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
+  const int h1 = net->hidden1;
+  uint8_t* marks = st->marks;
+  constexpr uint8_t IN_OLD = 1, IN_NEW = 2;
+  for (int i = 0; i < slot->count; i++) marks[slot->list[i]] |= IN_OLD;
+  for (int i = 0; i < count; i++) marks[list[i]] |= IN_NEW;
+  for (int i = 0; i < slot->count; i++)
+    if (marks[slot->list[i]] == IN_OLD) sub_row(slot->sums, net->w1 + int64_t(slot->list[i]) * h1, h1);
+  for (int i = 0; i < count; i++)
+    if (marks[list[i]] == IN_NEW) add_row(slot->sums, net->w1 + int64_t(list[i]) * h1, h1);
+  for (int i = 0; i < slot->count; i++) marks[slot->list[i]] = 0;
+  for (int i = 0; i < count; i++) marks[list[i]] = 0;
+}
+
+}  // namespace
+
+uint32_t nn_seed() { return seed_value.load(std::memory_order_relaxed); }
+
+const Network* nn_choose_network(const Position* pos, float* u) {
+  *u = nn_blend_weight(pos);
+  const Network* net = &nn_networks.nets[0];
+  if (nn_networks.count > 1) {
+    const Network* low = &nn_networks.nets[1];
+    // A one-output second network serves positions without pieces, a
+    // two-output one those where each side has at most one piece.
+    int m = nn_piece_count(pos);
+    int k = low->outputs > 1 ? 1 : 0;
+    if (k >= m) {
+      net = low;
+      *u = low->outputs == 2 ? float(m) : 0.0f;
+    }
+  }
+  return net;
+}
+
+void nn_first_layer_full(const Network* net, const int16_t* list, int count, float* sums) {
+  const int h1 = net->hidden1;
+  for (int j = 0; j < h1; j++) sums[j] = 0.0f;
+  for (int i = 0; i < count; i++) add_row(sums, net->w1 + int64_t(list[i]) * h1, h1);
+}
+
+float nn_output_from_sums(const Network* net, const float* sums, float u, float* a1, float* a2) {
+  const int h1 = net->hidden1, h2 = net->hidden2;
+  for (int j = 0; j < h1; j++) a1[j] = leaky(sums[j] + net->bias1);
+  for (int k = 0; k < h2; k += NN_LANES) dot4_block(a1, net->w2 + int64_t(k) * h1, h1, net->bias2, a2 + k);
+  for (int k = 0; k < h2; k++) a2[k] = leaky(a2[k]);
+  float y0 = dot4(a2, net->w3, h2, 0.0f);
+  if (net->outputs == 1) return y0;
+  float y1 = dot4(a2, net->w3 + h2, h2, 0.0f);
+  return float(double(u * y0) + (1.0 - double(u)) * double(y1));
+}
+
+int nn_score_of_output(const Position* pos, float z) {
+  int v = nn_output_to_score(z);
+  const bool heavy_or_pawns = (pos->bb[WHITE][PAWN] | pos->bb[BLACK][PAWN] | pos->bb[WHITE][ROOK] |
+                               pos->bb[BLACK][ROOK] | pos->bb[WHITE][QUEEN] | pos->bb[BLACK][QUEEN]) != 0;
+  if (!heavy_or_pawns && pos->nonpawn_mat[WHITE] <= DRAWISH_MATERIAL && pos->nonpawn_mat[BLACK] <= DRAWISH_MATERIAL)
+    v /= DRAWISH_DIVISOR;
+  return v;
+}
+
+int nn_static_score(const Position* pos) {
+  if (!network_ready()) return 0;
+  float u;
+  const Network* net = nn_choose_network(pos, &u);
+  int16_t list[NN_MAX_INPUTS];
+  int n = nn_inputs(pos, net->piece_inputs, list);
+  float sums[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1], a2[NN_MAX_HIDDEN2];
+  nn_first_layer_full(net, list, n, sums);
+  return nn_score_of_output(pos, nn_output_from_sums(net, sums, u, a1, a2));
+}
+
+int evaluate_nn(EvalBlock* td, int skip) {
+  const Position* pos = &td->pos;
+  EvalStorage* es = &td->eval;
+  const int ply = td->ply;
+  es->info.pos = pos;
+  es->info.ply = uint8_t(ply);
+  td->eval_count++;
+  if (skip) return SKIP_SCORE;
+
+  EvalCacheEntry* entry = &es->eval_cache[pos->key & EVAL_CACHE_MASK];
+  const uint16_t source = network_ready() ? cache_source(&nn_networks.nets[0]) : EVAL_SOURCE_HCE;
+  if (entry->key == pos->key && entry->source == source && ply > 1) {
+    td->eval_cache_hits++;
+    return entry->score;
+  }
+  if (!network_ready()) return 0;
+
+  NnThreadState* st = &es->nn;
+  if (!st->ready) {
+    draw_seed();
+    st->slots[0].count = st->slots[1].count = 0;
+    st->slots[0].network_id = st->slots[1].network_id = 0;
+    st->ready = 1;
+  }
+
+  float u;
+  const Network* net = nn_choose_network(pos, &u);
+  const int side = pos->side;
+  const int count = nn_inputs(pos, net->piece_inputs, st->feature_list);
+  st->feature_count = int16_t(count);
+
+  FeatureSlot* slot = &st->slots[side];
+  if (ply >= slot->ply && count > MIN_DIFF_INPUTS && slot->count > MIN_DIFF_INPUTS && slot->network_id == net->id)
+    difference_update(net, st, slot, st->feature_list, count);
+  else nn_first_layer_full(net, st->feature_list, count, slot->sums);
+  for (int i = 0; i < count; i++) slot->list[i] = st->feature_list[i];
+  slot->count = int16_t(count);
+  slot->ply = int16_t(ply);
+  slot->network_id = net->id;
+
+  float z = nn_output_from_sums(net, slot->sums, u, st->a1, st->a2);
+  if (td->eval_options.vary) {
+    int low_byte = int((pos->key ^ nn_seed()) & 0xFF);
+    z = float(double(z) + (low_byte - VARIATION_CENTRE) * VARIATION_STEP);
+  }
+  int v = nn_score_of_output(pos, z);
+  int white_offset = contempt_offset(td->eval_options, pos);
+  v += side == WHITE ? white_offset : -white_offset;
+
+  entry->key = pos->key;
+  entry->score = int16_t(v);
+  entry->source = source;
+  return v;
+}
