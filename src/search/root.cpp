@@ -55,13 +55,31 @@ void update_totals() {
   }
 }
 
+// A root the tablebases decided shows their result unless the search found a mate.
 static int shown_score(int score) {
+  constexpr int MATE_SHOWN = 9900;  // from here on a score is printed as a mate
   int wdl = relaxed_load(search_control.root_wdl);
-  if (wdl == 4 && score < 9899) return 9800;
-  if (wdl == 0 && score > -9900) return -9800;
-  if (wdl == 2) return 0;
+  if (wdl == WDL_WIN && score < MATE_SHOWN - 1) return TB_WIN_SCORE;
+  if (wdl == WDL_LOSS && score > -MATE_SHOWN) return -TB_WIN_SCORE;
+  if (wdl == WDL_DRAW) return 0;
   return score;
 }
+
+namespace {
+// A window edge beyond this opens to the full range.
+constexpr int ASPIRATION_OPEN = 5001;
+// Root ordering marks: the move being searched sorts below every searched
+// move, the moves an attempt did not reach below that.
+constexpr int ROOT_MARK_SEARCHING = -11000;
+constexpr int ROOT_MARK_UNREACHED = -11500;
+// A late root move is reduced by one while the best score holds this far
+// above the previous iteration's.
+constexpr int ROOT_LMR_MARGIN = 50;
+// The last iteration: the ply arrays hold 70 entries.
+constexpr int ITERATION_CAP = 68;
+// History entries a search may fill: the stack less room for the deepest line.
+constexpr int HISTORY_END = HIST_SIZE - 17;
+}  // namespace
 
 void report_search_info(int thread, int n, int depth, int score, const Move* pv) {
   std::lock_guard<std::mutex> guard(info_lock);
@@ -140,7 +158,7 @@ void iterative_deepening(int t) {
   int side = pos->side;
   bool main = t == 0;
 
-  // 1. Root record and statistics.
+  // Root record and statistics.
   reset_ordering(td);
   PlyRecord* root = &td->plies[1];
   MoveEntry* list_begin = root->list_begin;
@@ -152,10 +170,10 @@ void iterative_deepening(int t) {
   root->alpha = -SCORE_INF;
   root->beta = SCORE_INF;
   root->checker_sq = NO_SQUARE;
-  root->tb_wdl = -1;
+  root->tb_wdl = WDL_NONE;
   td->rng = uint32_t(std::rand());
 
-  // 2. Root evaluation.
+  // Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
   int e = static_eval(td, td->eval_options.mode, side, 1, in_check);
   td->root_eval = int16_t(e);
@@ -163,14 +181,14 @@ void iterative_deepening(int t) {
   root->static_eval = int16_t(e);
   td->plies[0].static_eval = int16_t(-e);
 
-  // 3. Main thread: the quiescence line as a first answer.
+  // Main thread: the quiescence line as a first answer.
   if (main) {
     relaxed_store(sc.score, e);
-    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
-    relaxed_store(sc.root_wdl, -1);
+    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, NODE_PV, td->pv);
+    relaxed_store(sc.root_wdl, WDL_NONE);
   }
 
-  // 4. Root moves: the legal moves of the ply-1 list.
+  // Root moves: the legal moves of the ply-1 list.
   gen_all_moves(pos);
   MoveEntry* moves = root->list_begin;
   int count = 0;
@@ -183,7 +201,7 @@ void iterative_deepening(int t) {
   if (main) fallback_move = count ? moves[0].move : 0;
 
   if (count == 0) {
-    int s = in_check ? -9999 : 0;
+    int s = in_check ? 1 - MATE_SCORE : 0;  // mated at the root, or stalemate
     relaxed_store(td->score, s);
     relaxed_store(td->iter_depth, 1);
     relaxed_store(td->completed_depth, 1);
@@ -200,7 +218,7 @@ void iterative_deepening(int t) {
     return;
   }
 
-  // 5. Depth 0: the quiescence line with the static evaluation. Helpers
+  // Depth 0: the quiescence line with the static evaluation. Helpers
   // have nothing to search either.
   if (sc.depth_limit <= 0) {
     if (!main) return;
@@ -209,7 +227,7 @@ void iterative_deepening(int t) {
     return;
   }
 
-  // 6. Ordering.
+  // Ordering.
   for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
   sort_by_score(moves, moves + count);
   if (main) {
@@ -217,16 +235,16 @@ void iterative_deepening(int t) {
     if (count == 1) relaxed_store(sc.single_reply, 1);
   }
 
-  // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && relaxed_load(sc.root_wdl) != -1) return;
+  // seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
+  if (!main && relaxed_load(sc.root_wdl) != WDL_NONE) return;
 
-  // 8.
+  // The iterations.
   root->tb_wdl = relaxed_load(sc.root_wdl);
   relaxed_store(td->completed_depth, 0);
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {
-    // 1. Depth choice.
+    // Depth choice: helpers skip depths enough threads already search.
     if (main) {
       relaxed_store(sc.main_depth, d);
     } else {
@@ -250,10 +268,10 @@ void iterative_deepening(int t) {
     }
     relaxed_store(td->iter_depth, d);
 
-    // 2. One line per principal variation.
+    // One line per principal variation, each in an aspiration window.
     int lines = std::max(1, int(sc.multipv));
     for (int k = 0; k < lines && k < count; k++) {
-      relaxed_store(td->asp_state, 0);
+      relaxed_store(td->asp_state, ASP_INSIDE);
       int score = relaxed_load(td->score);
       int delta = std::abs(score) / 16 + 25;
       if (d < 6) delta += (6 - d) * 10;
@@ -261,8 +279,8 @@ void iterative_deepening(int t) {
       int wb = d == 1 ? SCORE_INF : score + delta;
 
       while (!stopped()) {
-        if (wa <= -5001) wa = -SCORE_INF;
-        if (wb >= 5001) wb = SCORE_INF;
+        if (wa <= -ASPIRATION_OPEN) wa = -SCORE_INF;
+        if (wb >= ASPIRATION_OPEN) wb = SCORE_INF;
         int best = -SCORE_INF;
         int running = wa;
         int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
@@ -282,7 +300,7 @@ void iterative_deepening(int t) {
           root->cursor = entry;
           uint16_t mc = classify_move(pos, side, entry);
           root->move_class = mc;
-          entry->score = int16_t(-11000 - root->moves_searched);
+          entry->score = int16_t(ROOT_MARK_SEARCHING - root->moves_searched);
 
           float elapsed = sc.elapsed.load(std::memory_order_relaxed);
           if (main && k == 0 && search_snapshot.uci && elapsed > 3.5f && elapsed > search_snapshot.noise &&
@@ -307,19 +325,19 @@ void iterative_deepening(int t) {
           if (main && d > 5 && root->moves_searched > 4 && !root->in_check && !(mc & MC_TACTICAL) &&
               has_pawns_and_pieces(pos, side)) {
             int s = relaxed_load(sc.score_by_depth[d - 1]);
-            if (best > (s > -9750 ? s - 50 : -9800)) R = 1;
+            if (best > (s > ROOT_LMR_MARGIN - TB_WIN_SCORE ? s - ROOT_LMR_MARGIN : -TB_WIN_SCORE)) R = 1;
           }
 
           make_move(pos, m);
           int v;
           if (root->moves_searched == 0 || (d < 2 && sc.target_nps > 1000)) {
-            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
             entry->score = int16_t(v);
           } else {
-            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, 1, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, NODE_CUT, child_pv);
             if (v > running && !stopped()) {
               root->research = 1;
-              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
               root->research = 0;
               if (v > wa) entry->score = int16_t(v);
             }
@@ -341,18 +359,18 @@ void iterative_deepening(int t) {
           }
           if (best > wa) {
             if (best >= wb) {
-              relaxed_store(td->asp_state, 2);
+              relaxed_store(td->asp_state, ASP_FAIL_HIGH);
               break;
             }
-            relaxed_store(td->asp_state, 0);
+            relaxed_store(td->asp_state, ASP_INSIDE);
           } else {
-            relaxed_store(td->asp_state, 1);
+            relaxed_store(td->asp_state, ASP_FAIL_LOW);
           }
         }
 
         // End of the attempt: searched moves by score, the rest behind them in order.
         sort_by_score(moves + k, moves + k + searched);
-        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(-11500 - n);
+        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(ROOT_MARK_UNREACHED - n);
         if (stopped()) break;
         if (best > wa && best < wb) break;
         if (best <= wa) wa -= delta;
@@ -369,7 +387,7 @@ void iterative_deepening(int t) {
         report_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
     }
 
-    // 3. Node totals per depth.
+    // Node totals per depth.
     {
       std::lock_guard<std::mutex> guard(node_total_lock);
       sc.nodes_by_depth[d] += relaxed_load(td->nodes);
@@ -379,10 +397,11 @@ void iterative_deepening(int t) {
       sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
     }
 
-    // 4. End of this thread's search.
+    // End of this thread's search: stopped, a mate within reach, the depth
+    // limit, or no room left in the history and ply arrays.
     int s = relaxed_load(td->score);
-    bool done = stopped() || s >= 9999 - d || s < d - 9999 || d >= sc.depth_limit || td->hist_len + d > 883 ||
-                d + 1 > 68;
+    bool done = stopped() || s >= MATE_SCORE - 1 - d || s < d + 1 - MATE_SCORE || d >= sc.depth_limit ||
+                td->hist_len + d > HISTORY_END || d + 1 > ITERATION_CAP;
     if (!done) continue;
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":

@@ -25,7 +25,6 @@ namespace {
 
 // A score of this size or more is a mate.
 constexpr int MATE_SHOWN = 9900;
-constexpr int MATE_SCORE = 10000;
 // The last line index a principal variation is printed to.
 constexpr int PV_PRINT_LIMIT = 66;
 // Console lines wrap after this many moves; a stopped search shows up to 32.
