@@ -58,7 +58,7 @@ void update_totals() {
 // A root the tablebases decided shows their result unless the search found a mate.
 static int shown_score(int score) {
   constexpr int MATE_SHOWN = 9900;  // from here on a score is printed as a mate
-  int wdl = relaxed_load(search_control.root_wdl);
+  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
   if (wdl == WDL_WIN && score < MATE_SHOWN - 1) return TB_WIN_SCORE;
   if (wdl == WDL_LOSS && score > -MATE_SHOWN) return -TB_WIN_SCORE;
   if (wdl == WDL_DRAW) return 0;
@@ -104,11 +104,11 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv)
 
 static void publish(ThreadData* td) {
   SearchControl& sc = search_control;
-  if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, td->completed_depth);
-  relaxed_store(sc.result_depth, td->completed_depth);
-  relaxed_store(sc.score, td->score);
+  if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.result_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.score.store(td->score, std::memory_order_relaxed);
   std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-  relaxed_store(sc.score_by_depth[sc.result_depth], td->score);
+  sc.score_by_depth[sc.result_depth].store(td->score, std::memory_order_relaxed);
   sc.move_by_depth[sc.result_depth] = td->pv[1];
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   float noise = search_snapshot.noise;
@@ -183,9 +183,9 @@ void iterative_deepening(int t) {
 
   // Main thread: the quiescence line as a first answer.
   if (main) {
-    relaxed_store(sc.score, e);
+    sc.score.store(e, std::memory_order_relaxed);
     if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, NODE_PV, td->pv);
-    relaxed_store(sc.root_wdl, WDL_NONE);
+    sc.root_wdl.store(WDL_NONE, std::memory_order_relaxed);
   }
 
   // Root moves: the legal moves of the ply-1 list.
@@ -207,11 +207,11 @@ void iterative_deepening(int t) {
     relaxed_store(td->completed_depth, 1);
     td->seldepth = 1;
     if (main) {
-      relaxed_store(sc.score, s);
-      if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, 1);
-      relaxed_store(sc.result_depth, 1);
+      sc.score.store(s, std::memory_order_relaxed);
+      if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(1, std::memory_order_relaxed);
+      sc.result_depth.store(1, std::memory_order_relaxed);
       std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-      relaxed_store(sc.score_by_depth[1], s);
+      sc.score_by_depth[1].store(s, std::memory_order_relaxed);
       sc.move_by_depth[1] = td->pv[1];
     }
     sc.stop.store(1, std::memory_order_relaxed);
@@ -232,21 +232,21 @@ void iterative_deepening(int t) {
   sort_by_score(moves, moves + count);
   if (main) {
     fallback_move = moves[0].move;
-    if (count == 1) relaxed_store(sc.single_reply, 1);
+    if (count == 1) sc.single_reply.store(1, std::memory_order_relaxed);
   }
 
   // seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && relaxed_load(sc.root_wdl) != WDL_NONE) return;
+  if (!main && sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
 
   // The iterations.
-  root->tb_wdl = relaxed_load(sc.root_wdl);
+  root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);
   relaxed_store(td->completed_depth, 0);
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {
     // Depth choice: helpers skip depths enough threads already search.
     if (main) {
-      relaxed_store(sc.main_depth, d);
+      sc.main_depth.store(d, std::memory_order_relaxed);
     } else {
       int limit = sc.depth_limit;
       if (d >= 6 && d < limit && sc.multipv == 1) {
@@ -259,7 +259,7 @@ void iterative_deepening(int t) {
         if (ahead >= k) d++;
         if (ahead >= 3 * k) d++;
       }
-      d = std::max(d, int(relaxed_load(sc.main_depth)));
+      d = std::max(d, int(sc.main_depth.load(std::memory_order_relaxed)));
       d = std::min(d, limit);
       for (int i = 1; i < count; i++) {
         td->rng = td->rng * 1357u + 1234567u;
@@ -324,7 +324,7 @@ void iterative_deepening(int t) {
           int R = 0;
           if (main && d > 5 && root->moves_searched > 4 && !root->in_check && !(mc & MC_TACTICAL) &&
               has_pawns_and_pieces(pos, side)) {
-            int s = relaxed_load(sc.score_by_depth[d - 1]);
+            int s = sc.score_by_depth[d - 1].load(std::memory_order_relaxed);
             if (best > (s > ROOT_LMR_MARGIN - TB_WIN_SCORE ? s - ROOT_LMR_MARGIN : -TB_WIN_SCORE)) R = 1;
           }
 
@@ -393,7 +393,7 @@ void iterative_deepening(int t) {
       sc.nodes_by_depth[d] += relaxed_load(td->nodes);
     }
     if (main && !stopped()) {
-      relaxed_store(sc.last_depth, d);
+      sc.last_depth.store(d, std::memory_order_relaxed);
       sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
     }
 
