@@ -192,7 +192,13 @@ void move_to_san(const Position* pos, Move move, char* coord, char* san, char* s
 
 int parse_move(const char* text, Move* out) {
   *out = MOVE_NONE;
-  if (!text || !game_td) return 0;
+  if (!game_td) return 0;
+  return parse_move_at(&game_td->pos, text, out);
+}
+
+int parse_move_at(Position* pos, const char* text, Move* out) {
+  *out = MOVE_NONE;
+  if (!text || !pos || !pos->thread) return 0;
   // No spelling of a move is longer than this; anything longer is not a move.
   constexpr size_t MAX_MOVE_INPUT = 20;
   size_t len = strnlen(text, MAX_MOVE_INPUT + 1);
@@ -228,8 +234,7 @@ int parse_move(const char* text, Move* out) {
   for (char* p = raw; *p; ++p)
     if (*p == 'O' || *p == '0') *p = 'o';
 
-  ThreadData* td = game_td;
-  Position* pos = &td->pos;
+  ThreadData* td = pos->thread;
   if (pos->king_sq[pos->side] >= 64) return 0;
   int saved_ply = td->ply;
   if (td->ply < 1 || td->ply > MAX_PLY - 3) td->ply = 1;

@@ -14,3 +14,5 @@ void move_to_san(const Position* pos, Move move, char* coord, char* san, char* s
 // 1 when text names exactly one legal move of the game position (stored in out).
 // The caller's text is left as it was; any length is accepted.
 int parse_move(const char* text, Move* out);
+// The same for any position that has its ThreadData (its move lists are used).
+int parse_move_at(Position* pos, const char* text, Move* out);
