@@ -154,7 +154,7 @@ void read_move_text(BookBuilder* b, const char* line) {
     // Until the move is read and played the rest of the game is suspect.
     b->skip = true;
     Move move;
-    if (tok.overlong || !parse_move_at(pos, m, &move)) return;
+    if (tok.overlong || !parse_move(pos, m, &move)) return;
     if (b->td->hist_len >= HIST_SIZE - GAME_ROOM) return;
     uint16_t book_move = move_to_polyglot(pos, move);
     make_move(pos, move);
@@ -233,10 +233,8 @@ bool book_builder_line(BookBuilder* b, const char* line, bool cut) {
   }
   if (b->comment_depth == 0 && fen_tag_value(line, b->pending_fen, sizeof b->pending_fen)) {
     // The tag normally follows the result; one before it waits for the game to start.
-    if (b->started && b->moves_entered == 0)
-      apply_fen(b, b->pending_fen);
-    else
-      b->pending_fen_set = true;
+    if (b->started && b->moves_entered == 0) apply_fen(b, b->pending_fen);
+    else b->pending_fen_set = true;
     return false;
   }
   bool tag_or_comment = line[0] == '[' || line[0] == ';';

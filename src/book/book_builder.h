@@ -4,7 +4,9 @@
 #include <cstdint>
 #include "board/types.h"
 
-constexpr int BOOK_LIST_COUNT = 16384;      // lists chosen by the top 14 bits of the key
+struct ThreadData;
+
+constexpr int BOOK_LIST_COUNT = 16384;  // lists chosen by the top 14 bits of the key
 constexpr int BOOK_LIST_SHIFT = 50;
 constexpr int BOOK_LINE_MAX = 1022;         // characters of a PGN line that are read
 constexpr int BOOK_MOVES_BEFORE_LINE = 35;  // a line is read while no more moves were entered

@@ -11,11 +11,11 @@ constexpr int64_t BOOK_WEIGHT_SCALE = 10000;
 constexpr int BOOK_RANDOM_RANGE = 32768;
 
 struct BookChoice {
-  int64_t weight_sum;                        // S: the book weights of all candidates
-  int64_t adjusted_sum;                      // D: the adjusted weights
-  int64_t adjusted[BOOK_MAX_CANDIDATES];     // weights after the variety bonus, in 1/10000 of S
-  int64_t random_point;                      // r, in 0..D-1
-  int chosen;                                // index into the candidates, -1 when none
+  int64_t weight_sum;                     // S: the book weights of all candidates
+  int64_t adjusted_sum;                   // D: the adjusted weights
+  int64_t adjusted[BOOK_MAX_CANDIDATES];  // weights after the variety bonus, in 1/10000 of S
+  int64_t random_point;                   // r, in 0..D-1
+  int chosen;                             // index into the candidates, -1 when none
 };
 
 // Weighs the candidates for `variety` and picks one with the random value

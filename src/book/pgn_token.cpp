@@ -28,10 +28,8 @@ bool pgn_token(PgnTokenizer* t, PgnToken* out) {
   } else {
     for (; *p && !is_blank(*p) && !is_bracket(*p); ++p) {
       if (is_control(*p)) continue;
-      if (n < PGN_TOKEN_MAX)
-        out->text[n++] = *p;
-      else
-        out->overlong = true;
+      if (n < PGN_TOKEN_MAX) out->text[n++] = *p;
+      else out->overlong = true;
     }
   }
   out->text[n] = 0;

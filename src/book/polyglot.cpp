@@ -69,7 +69,10 @@ uint16_t move_to_polyglot(const Position* pos, Move move) {
   uint16_t m = uint16_t(to | (from << 6));
   if (is_promotion(move)) {
     int type = promotion_type(move);
-    int code = type == KNIGHT ? PG_PROMO_KNIGHT : type == BISHOP ? PG_PROMO_BISHOP : type == ROOK ? PG_PROMO_ROOK : PG_PROMO_QUEEN;
+    int code = type == KNIGHT   ? PG_PROMO_KNIGHT
+               : type == BISHOP ? PG_PROMO_BISHOP
+               : type == ROOK   ? PG_PROMO_ROOK
+                                : PG_PROMO_QUEEN;
     m = uint16_t(m | (code << 12));
   }
   return m;

@@ -4,7 +4,13 @@
 #include "board/types.h"
 
 // Promotion codes of a book move (bits 12-14).
-enum PolyglotPromotion : int { PG_PROMO_NONE = 0, PG_PROMO_KNIGHT = 1, PG_PROMO_BISHOP = 2, PG_PROMO_ROOK = 3, PG_PROMO_QUEEN = 4 };
+enum PolyglotPromotion : int {
+  PG_PROMO_NONE = 0,
+  PG_PROMO_KNIGHT = 1,
+  PG_PROMO_BISHOP = 2,
+  PG_PROMO_ROOK = 3,
+  PG_PROMO_QUEEN = 4
+};
 
 // Key of the position as every Polyglot book indexes it; unrelated to pos->key.
 uint64_t polyglot_key(const Position* pos);

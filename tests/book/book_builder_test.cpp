@@ -32,7 +32,8 @@ struct Builder {
 
 std::string game(const std::string& result, const std::string& moves, int times = 1) {
   std::string out;
-  for (int i = 0; i < times; ++i) out += "[Event \"t\"]\n[Result \"" + result + "\"]\n\n" + moves + " " + result + "\n\n";
+  for (int i = 0; i < times; ++i)
+    out += "[Event \"t\"]\n[Result \"" + result + "\"]\n\n" + moves + " " + result + "\n\n";
   return out;
 }
 
@@ -136,7 +137,9 @@ TEST(BookBuilder, ResultlessGamesAndLateLinesAddNothing) {
 
 TEST(BookBuilder, SkipsVariationsAndCommentsAcrossLines) {
   Builder b;
-  b.feed("[Result \"1-0\"]\n1. e4 {a long\ncomment with d4 in it\n[and a bracket line]} e5 (1... c5 2. Nf3\n(2. c3)) 2. Nf3 ; d4 here is a comment\n2... Nc6 $1 1-0\n");
+  b.feed(
+      "[Result \"1-0\"]\n1. e4 {a long\ncomment with d4 in it\n[and a bracket line]} e5 (1... c5 2. Nf3\n(2. c3)) 2. "
+      "Nf3 ; d4 here is a comment\n2... Nc6 $1 1-0\n");
   EXPECT_EQ(b.b->moves_entered, 4);
   TestBlock t;
   set_from_fen(t.pos(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
@@ -151,15 +154,16 @@ TEST(BookBuilder, SetUpGamesCountFromTheirPosition) {
   EXPECT_EQ(record(b, START_KEY, mv("e2", "e4")).wins, 99u);
   // The tag before the result, and a FEN the board refuses: that game is left out.
   Builder c;
-  c.feed("[FEN \"" + fen + "\"]\n[Result \"1-0\"]\n1. e4 1-0\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n1. e4 1-0\n");
+  c.feed("[FEN \"" + fen +
+         "\"]\n[Result \"1-0\"]\n1. e4 1-0\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n1. e4 1-0\n");
   EXPECT_EQ(record(c, key_after(fen), mv("e2", "e4")).wins, 1u);
   EXPECT_EQ(c.b->node_count, 1u);
 }
 
 TEST(BookBuilder, BadMovesEndTheGameNotTheFile) {
   Builder b;
-  std::string games = "[Result \"1-0\"]\n1. e4 Ke7?? Qxe7 e5 1-0\n";                  // illegal: rest ignored
-  games += "[Result \"1-0\"]\n1. e4 " + std::string(300, 'Q') + " e5 1-0\n";         // overlong token
+  std::string games = "[Result \"1-0\"]\n1. e4 Ke7?? Qxe7 e5 1-0\n";          // illegal: rest ignored
+  games += "[Result \"1-0\"]\n1. e4 " + std::string(300, 'Q') + " e5 1-0\n";  // overlong token
   games += "[Result \"1-0\"]\n1. d4 d5 1-0\n";
   b.feed(games);
   EXPECT_EQ(record(b, START_KEY, mv("e2", "e4")).wins, 2u);

@@ -40,7 +40,9 @@ TEST_F(BookFile, FindsEveryEntryOfAKeyInFileOrder) {
 }
 
 TEST_F(BookFile, KeysCompareUnsigned) {
-  write_book(path("b.bin"), {{1, 1, 1, 0}, {0x7FFFFFFFFFFFFFFFull, 2, 1, 0}, {0x8000000000000000ull, 3, 1, 0},
+  write_book(path("b.bin"), {{1, 1, 1, 0},
+                             {0x7FFFFFFFFFFFFFFFull, 2, 1, 0},
+                             {0x8000000000000000ull, 3, 1, 0},
                              {0xFFFFFFFFFFFFFFFFull, 4, 1, 0}});
   ASSERT_EQ(book_read_candidates(path("b.bin").c_str(), 0x8000000000000000ull, &cands_), 1);
   EXPECT_EQ(cands_.entry[0].move, 3);

@@ -35,8 +35,10 @@ inline GeneratedGames generate_games(int games, int plies, uint32_t seed) {
   for (int g = 0; g < games; ++g) {
     uint32_t roll = next() % 100;
     const char* result = roll < 40 ? "1-0" : roll < 70 ? "0-1" : roll < 95 ? "1/2-1/2" : "*";
-    std::snprintf(line, sizeof line, "[Event \"gen\"]\n[Site \"?\"]\n[Round \"%d\"]\n[White \"a\"]\n[Black \"b\"]\n"
-                  "[Result \"%s\"]\n\n", g + 1, result);
+    std::snprintf(line, sizeof line,
+                  "[Event \"gen\"]\n[Site \"?\"]\n[Round \"%d\"]\n[White \"a\"]\n[Black \"b\"]\n"
+                  "[Result \"%s\"]\n\n",
+                  g + 1, result);
     out.pgn += line;
     set_from_fen(b.pos(), START_FEN);
     b.td->hist_len = 0;
@@ -55,7 +57,8 @@ inline GeneratedGames generate_games(int games, int plies, uint32_t seed) {
       // alike; castling comes first when it is there.
       for (auto& [order, m] : legal) {
         uint64_t h = (pos->key ^ (uint64_t(m) * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        bool castles = piece_type(pos->board[move_from(m)]) == KING && (move_to(m) == move_from(m) + 2 || move_to(m) + 2 == move_from(m));
+        bool castles = piece_type(pos->board[move_from(m)]) == KING &&
+                       (move_to(m) == move_from(m) + 2 || move_to(m) + 2 == move_from(m));
         char text[24];
         std::snprintf(text, sizeof text, "%d%016llx", castles ? 0 : 1, (unsigned long long)(h >> 1));
         order = text;
@@ -72,7 +75,7 @@ inline GeneratedGames generate_games(int games, int plies, uint32_t seed) {
       move_to_san(pos, m, coord, san, by_file, by_rank);
       if (ply == 0 && std::strcmp(result, "*") != 0) {
         char first[MOVE_TEXT_SIZE];
-        move_to_text_raw(m, first);
+        move_to_text_raw(m, first, MOVE_TEXT_UCI);
         auto& rec = out.first_moves[first];
         rec[std::strcmp(result, "1-0") == 0 ? 0 : std::strcmp(result, "0-1") == 0 ? 1 : 2]++;
       }

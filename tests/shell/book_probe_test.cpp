@@ -44,7 +44,7 @@ class BookProbe : public ::testing::Test {
     game_td->hist_len = 0;
     for (const std::string& m : moves) {
       Move move;
-      ASSERT_TRUE(parse_move(m.c_str(), &move)) << m;
+      ASSERT_TRUE(parse_move(&game_td->pos, m.c_str(), &move)) << m;
       game_make_move(&game_td->pos, move);
     }
   }
@@ -61,7 +61,7 @@ class BookProbe : public ::testing::Test {
 
 std::string text_of(Move m) {
   char t[MOVE_TEXT_SIZE];
-  move_to_text_raw(m, t);
+  move_to_text_raw(m, t, MOVE_TEXT_UCI);
   return t;
 }
 
@@ -79,13 +79,16 @@ TEST_F(BookProbe, UciListsTheWeightedMovesOnOneLine) {
 
 TEST_F(BookProbe, ConsoleListsCountsAndShares) {
   shell_state.protocol = PROTOCOL_CONSOLE;
-  std::string path = book("b.bin", {{START, book_move_code("e2", "e4"), 3, 0}, {START, book_move_code("d2", "d4"), 1, 0}});
+  std::string path =
+      book("b.bin", {{START, book_move_code("e2", "e4"), 3, 0}, {START, book_move_code("d2", "d4"), 1, 0}});
   Move m;
   std::string out = probe_output(path, &m);
   std::string chosen = text_of(m);
-  EXPECT_EQ(out, "  e2e4  cnt=     3, weight= 75.00% -> 75.00%\n"
-                 "  d2d4  cnt=     1, weight= 25.00% -> 25.00%\n"
-                 "selecting " + chosen + "\n");
+  EXPECT_EQ(out,
+            "  e2e4  cnt=     3, weight= 75.00% -> 75.00%\n"
+            "  d2d4  cnt=     1, weight= 25.00% -> 25.00%\n"
+            "selecting " +
+                chosen + "\n");
   shell_state.noise = 9999;
   EXPECT_EQ(probe_output(path, &m), "");
   EXPECT_NE(m, MOVE_NONE);
@@ -97,11 +100,11 @@ TEST_F(BookProbe, MovesThePositionDoesNotHaveAreRefused) {
     uint16_t book_move;
     const char* expected;  // empty: no move
   } cases[] = {
-      {START_FEN, book_move_code("e2", "e5"), ""},           // no such pawn step
-      {START_FEN, book_move_code("e4", "e5"), ""},           // empty square
-      {START_FEN, book_move_code("e7", "e5"), ""},           // the other side's pawn
-      {START_FEN, book_move_code("e1", "h1"), ""},           // castling through pieces
-      {START_FEN, book_move_code("a2", "a4", 4), ""},        // a promotion code on a pawn step
+      {START_FEN, book_move_code("e2", "e5"), ""},                              // no such pawn step
+      {START_FEN, book_move_code("e4", "e5"), ""},                              // empty square
+      {START_FEN, book_move_code("e7", "e5"), ""},                              // the other side's pawn
+      {START_FEN, book_move_code("e1", "h1"), ""},                              // castling through pieces
+      {START_FEN, book_move_code("a2", "a4", 4), ""},                           // a promotion code on a pawn step
       {"4k3/8/8/8/8/8/6K1/4R3 w - - 0 1", book_move_code("e1", "h1"), "e1h1"},  // a rook, not castling
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", book_move_code("e1", "a1"), "e1c1"},
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", book_move_code("b7", "b8", 2), "b7b8b"},
@@ -131,12 +134,11 @@ TEST_F(BookProbe, FirstAndSecondBookByGameLength) {
     std::vector<std::string> moves;
     const char* expected;
   } cases[] = {
-      {a, 1, 2, {}, "e2e4"},
-      {a, 0, 2, {}, "d2d4"},          // first book's depth reached at once
-      {a, 1, 2, {"e2e4"}, "e7e5"},    // second book still in use
-      {a, 1, 1, {"e2e4"}, ""},        // both depths reached
-      {"", 24, 2, {}, "d2d4"},        // no first book
-      {a, 24, 0, {"e2e4"}, ""},       // first book has nothing, second is off
+      {a, 1, 2, {}, "e2e4"},       {a, 0, 2, {}, "d2d4"},  // first book's depth reached at once
+      {a, 1, 2, {"e2e4"}, "e7e5"},                         // second book still in use
+      {a, 1, 1, {"e2e4"}, ""},                             // both depths reached
+      {"", 24, 2, {}, "d2d4"},                             // no first book
+      {a, 24, 0, {"e2e4"}, ""},                            // first book has nothing, second is off
   };
   shell_state.noise = 9999;
   shell_state.protocol = PROTOCOL_CONSOLE;
@@ -191,8 +193,9 @@ TEST_F(BookProbe, ConsoleBookListsBothBooks) {
   std::string line = "book";
   console_command(line.data());
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "  e2e4  cnt=     1, weight= 100.00% -> 100.00%\nselecting e2e4\n\n"
-                 "  c2c4  cnt=     1, weight= 100.00% -> 100.00%\nselecting c2c4\n\n");
+  EXPECT_EQ(out,
+            "  e2e4  cnt=     1, weight= 100.00% -> 100.00%\nselecting e2e4\n\n"
+            "  c2c4  cnt=     1, weight= 100.00% -> 100.00%\nselecting c2c4\n\n");
 }
 
 // Debian's book from the start position: many probes follow its weights;

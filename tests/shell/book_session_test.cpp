@@ -42,7 +42,8 @@ TEST(BookSession, RealBookAnswersGoWithoutSearching) {
                              make_temp_dir());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   Lines lines = split_lines(run.output);
-  auto book = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "info string book move is "); });
+  auto book = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return starts(l, "info string book move is "); });
   ASSERT_NE(book, lines.end()) << run.output;
   std::string move = book->substr(std::string("info string book move is ").size());
   ASSERT_LT(book + 1, lines.end());
@@ -172,8 +173,9 @@ TEST_F(MakeBook, BookOfGeneratedGamesReadsBackEverywhere) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
 
   // Progress: the start line, a dot per 1024 games, the totals.
-  EXPECT_NE(run.output.find(" Creating file tmp_book.bin from games in games.pgn\n..\nwriting book file ...\nngames= " +
-                            std::to_string(GAMES) + ", nmoves= "),
+  EXPECT_NE(run.output.find(
+                " Creating file tmp_book.bin from games in games.pgn\n..\nwriting book file ...\nngames= " +
+                std::to_string(GAMES) + ", nmoves= "),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
@@ -208,7 +210,8 @@ TEST_F(MakeBook, BookOfGeneratedGamesReadsBackEverywhere) {
   EXPECT_NE(info.find("Lines for white"), std::string::npos) << info;
   EXPECT_NE(info.find("exit=0"), std::string::npos) << info;
   for (const char* colour : {"white", "black"}) {
-    std::string dump = run_polyglot(dir_, std::string("dump-book -bin tmp_book.bin -color ") + colour + " -out " + colour + ".txt");
+    std::string dump =
+        run_polyglot(dir_, std::string("dump-book -bin tmp_book.bin -color ") + colour + " -out " + colour + ".txt");
     EXPECT_NE(dump.find("exit=0"), std::string::npos) << dump;
     struct stat st;
     EXPECT_TRUE(stat((dir_ + "/" + colour + ".txt").c_str(), &st) == 0 && st.st_size > 0) << colour;
