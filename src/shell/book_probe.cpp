@@ -75,9 +75,12 @@ Move game_book_move() {
   if (n < settings.own_book_depth) m = book_probe(pos, settings.own_book_file);
   if (!m && n < settings.own_book2_depth) m = book_probe(pos, settings.own_book2_file);
   if (!m) return MOVE_NONE;
+  // Trying the move must not overwrite the move a take-back left for "]".
+  StateEntry kept = td->states[n];
   if (!game_make_move(pos, m)) return MOVE_NONE;
   bool draw = is_draw(pos, 0);
   game_unmake_move(pos);
+  td->states[n] = kept;
   if (draw) return MOVE_NONE;
   char from[3], to[3];
   square_name(move_from(m), from);

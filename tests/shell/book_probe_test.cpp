@@ -19,6 +19,7 @@
 #include "shell/settings.h"
 #include "engine_process.h"
 #include "shell_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
   write_fen(&game_td->pos, before, 1);
   std::string path = book("b.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});
   copy_field(settings.own_book_file, sizeof settings.own_book_file, path.c_str());
+  const Move redo = mv("a7", "a6");
+  game_td->states[7].move = redo;
   testing::internal::CaptureStdout();
   Move m = game_book_move();
   std::string out = testing::internal::GetCapturedStdout();
@@ -171,6 +174,7 @@ TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
   write_fen(&game_td->pos, after, 1);
   EXPECT_STREQ(before, after);
   EXPECT_EQ(game_td->hist_len, 7);
+  EXPECT_EQ(game_td->states[7].move, redo);  // the move "]" would replay is kept
   // One move earlier the same kind of book move is fine.
   play({"g1f3", "g8f6", "f3g1"});
   path = book("c.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});

@@ -53,6 +53,20 @@ TEST(BookSession, RealBookAnswersGoWithoutSearching) {
   EXPECT_EQ(count_prefix(lines, "info depth"), 0) << run.output;
 }
 
+// "-book" names the first book; the console's "book" lists it whatever OwnBook says.
+TEST(BookSession, ConsoleListsTheBookNamedOnTheCommandLine) {
+  REQUIRE_REAL_BOOK();
+  EngineRun run = run_engine({"-use_hce", "-c", "-book", REAL_BOOK}, "book\ne4\nbook\nquit\n", make_temp_dir());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  Lines lines = split_lines(run.output);
+  EXPECT_EQ(count_prefix(lines, "selecting "), 2) << run.output;
+  EXPECT_EQ(count_prefix(lines, "  e2e4  cnt= "), 1) << run.output;
+  EXPECT_EQ(count_prefix(lines, "  e7e5  cnt= "), 1) << run.output;
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "selecting "); });
+  ASSERT_LT(first + 1, lines.end());
+  EXPECT_EQ(first[1], "");  // each listing ends with an empty line
+}
+
 TEST(BookSession, PonderSearchesNeverTakeABookMove) {
   REQUIRE_REAL_BOOK();
   EnginePipe engine({"-use_hce"});
