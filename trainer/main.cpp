@@ -3,14 +3,15 @@
 //   rilk_train -data FILE [-data FILE]... [-o nn.bin] [-C 896] [-E 42] [-H1 64]
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
-//              [-init FILE] [-all]
+//              [-init FILE] [-all] [-hce_extra K]
 // The last -val fraction of the positions (in file order, so whole games as
 // far as possible) is held out and its loss printed after every epoch; the
 // weights of the best epoch are written. -net2 O2 adds a second network of
 // the same sizes with O2 outputs for the low-material positions the engine
 // gives it. -init starts from the weights of an earlier file. Positions
 // where the side to move can win material by a capture are left out unless
-// -all is given.
+// -all is given. -hce_extra K adds after each position up to K quiet
+// positions one random move away, scored by the hand-crafted evaluation.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/see.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
 #include "samples.h"
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
   std::string out = "nn.bin", init;
   int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
   double val = 0.05;
-  bool quiet_only = true;
+  ReadOptions read;
   TrainConfig cfg;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
     else if (a == "-threads") cfg.threads = std::max(1, std::atoi(next()));
     else if (a == "-seed") cfg.seed = uint32_t(std::atol(next()));
     else if (a == "-init") init = next();
-    else if (a == "-all") quiet_only = false;
+    else if (a == "-all") read.quiet_only = false;
+    else if (a == "-hce_extra") read.hce_extra = std::max(0, std::atoi(next()));
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
   init_board_tables();
   generate_zobrist();
   set_see_piece_values();
+  if (read.hce_extra > 0) {
+    build_kpk_table();
+    init_eval_params();
+  }
 
   TrainNet nets[NN_MAX_NETWORKS];
   int count = o2 ? 2 : 1;
@@ -106,7 +114,10 @@ int main(int argc, char** argv) {
   SampleSet set;
   for (auto& path : data) {
     ReadStats stats;
-    if (!read_training_file(path.c_str(), c, cfg.threads, quiet_only, &set, &stats)) {
+    read.piece_inputs = c;
+    read.threads = cfg.threads;
+    read.seed = cfg.seed;
+    if (!read_training_file(path.c_str(), read, &set, &stats)) {
       std::fprintf(stderr, "cannot read %s\n", path.c_str());
       return 1;
     }
@@ -126,7 +137,9 @@ int main(int argc, char** argv) {
     float u = 0;
     int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
     set.blend[i] = u;
-    (i < held ? train : valid)[which].push_back(uint32_t(i));
+    // Only game positions are held out, so the validation loss means one thing.
+    if (i < held) train[which].push_back(uint32_t(i));
+    else if (from_game(set, i)) valid[which].push_back(uint32_t(i));
   }
   std::printf("%zu positions: ", set.size());
   for (int n = 0; n < count; n++)

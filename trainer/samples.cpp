@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/see.h"
+#include "board/makemove.h"
+#include "eval/evaluate.h"
 #include "eval/nn_inputs.h"
 #include "search/records.h"
 
@@ -29,9 +32,41 @@ struct Chunk {
   ReadStats stats;
 };
 
-void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t end, int piece_inputs, int thread,
-                  bool quiet_only, Chunk* out) {
+// Up to `count` quiet positions one random legal move from td's position,
+// each scored by the hand-crafted evaluation from its side to move's view.
+void add_extra_positions(ThreadData* td, int count, std::mt19937* rng, int piece_inputs, Chunk* out) {
+  Position* pos = &td->pos;
+  constexpr int MAX_MOVES = 256;
+  MoveEntry list[MAX_MOVES];
+  MoveEntry* end = gen_captures(pos, pos->side, list, NO_SQUARE);
+  end = gen_quiets(pos, pos->side, end, NO_SQUARE);
+  Move legal[MAX_MOVES];
+  int n = 0;
+  for (MoveEntry* e = list; e < end && n < MAX_MOVES; e++)
+    if (is_legal(pos, pos->side, e->move)) legal[n++] = e->move;
+  int16_t inputs[NN_MAX_INPUTS];
+  for (int k = 0; k < count && n > 0; k++) {
+    const Move m = legal[(*rng)() % unsigned(n)];
+    make_move(pos, m);
+    const int side = pos->side;
+    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
+      // Ply 1: no cache, a full evaluation.
+      const int score = evaluate_hce(td, side, 1, 0, 0);
+      const int c = nn_inputs(pos, piece_inputs, inputs);
+      append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
+      out->stats.extra++;
+    }
+    unmake_move(pos);
+  }
+}
+
+void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t end, const ReadOptions* options,
+                  int thread, Chunk* out) {
+  const int piece_inputs = options->piece_inputs;
+  const bool quiet_only = options->quiet_only;
   ThreadData* td = alloc_thread_data(uint8_t(thread));
+  std::seed_seq seq{options->seed, uint32_t(thread), uint32_t(begin)};
+  std::mt19937 rng(seq);
   out->set.piece_inputs = piece_inputs;
   int16_t inputs[NN_MAX_INPUTS];
   std::string fen;
@@ -56,6 +91,7 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
     int n = nn_inputs(&td->pos, piece_inputs, inputs);
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
     out->stats.kept++;
+    if (options->hce_extra > 0) add_extra_positions(td, options->hce_extra, &rng, piece_inputs, out);
   }
   free_thread_data(td);
 }
@@ -100,8 +136,9 @@ void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, 
   set->pieces.push_back(uint8_t(pieces));
 }
 
-bool read_training_file(const char* path, int piece_inputs, int threads, bool quiet_only, SampleSet* set,
-                        ReadStats* stats) {
+bool read_training_file(const char* path, const ReadOptions& options, SampleSet* set, ReadStats* stats) {
+  const int piece_inputs = options.piece_inputs;
+  int threads = options.threads;
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
   std::vector<std::string> lines;
@@ -128,7 +165,7 @@ bool read_training_file(const char* path, int piece_inputs, int threads, bool qu
   size_t per = (lines.size() + size_t(threads) - 1) / size_t(threads);
   for (int t = 0; t < threads; t++) {
     size_t begin = std::min(lines.size(), per * size_t(t)), end = std::min(lines.size(), begin + per);
-    workers.emplace_back(encode_lines, &lines, begin, end, piece_inputs, t, quiet_only, &chunks[size_t(t)]);
+    workers.emplace_back(encode_lines, &lines, begin, end, &options, t, &chunks[size_t(t)]);
   }
   for (auto& w : workers) w.join();
 
@@ -145,6 +182,7 @@ bool read_training_file(const char* path, int piece_inputs, int threads, bool qu
     stats->no_score += c.stats.no_score;
     stats->no_result += c.stats.no_result;
     stats->noisy += c.stats.noisy;
+    stats->extra += c.stats.extra;
   }
   return true;
 }

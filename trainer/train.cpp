@@ -39,6 +39,7 @@ void batch_part(const TrainNet* net, const SampleSet* set, const uint32_t* indic
 
 float sample_target(const SampleSet& set, size_t i, float lambda) {
   const float from_score = float(nn_score_to_probability(set.score[i]));
+  if (!from_game(set, i)) return from_score;
   return lambda * from_score + (1 - lambda) * set.result[i];
 }
 

@@ -17,7 +17,8 @@ struct TrainConfig {
   bool quiet = false;
 };
 
-// Target win probability of a sample: lambda * curve(score) + (1 - lambda) * result.
+// Target win probability of a sample: lambda * curve(score) + (1 - lambda) * result,
+// or curve(score) alone for a sample without a game result.
 float sample_target(const SampleSet& set, size_t i, float lambda);
 
 // Mean squared error between the network's win probability and the target

@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 #include "board/see.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
 #include "samples.h"
@@ -94,7 +96,11 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
   for (int threads : {1, 3, 8}) {
     SampleSet set;
     ReadStats stats;
-    ASSERT_TRUE(read_training_file(path, NN_PIECE_INPUTS_SAME_WING, threads, false, &set, &stats));
+    ReadOptions options;
+    options.piece_inputs = NN_PIECE_INPUTS_SAME_WING;
+    options.threads = threads;
+    options.quiet_only = false;
+    ASSERT_TRUE(read_training_file(path, options, &set, &stats));
     EXPECT_EQ(stats.lines, 5u);
     EXPECT_EQ(stats.kept, 3u);
     EXPECT_EQ(stats.bad_fen, 1u);
@@ -115,7 +121,7 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
   std::remove(path);
   SampleSet none;
   ReadStats stats;
-  EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", NN_PIECE_INPUTS_SAME_WING, 1, true, &none, &stats));
+  EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", ReadOptions(), &none, &stats));
 }
 
 // The backward pass against central differences of the loss, for one and
@@ -228,4 +234,40 @@ TEST(TrainingFile, QuietMeansNoCaptureWinsMaterial) {
     ASSERT_EQ(set_from_fen(block.pos(), c.fen), 0) << c.fen;
     EXPECT_EQ(is_quiet(block.pos()), c.quiet) << c.fen;
   }
+}
+
+TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
+  init_for_tests();
+  build_kpk_table();
+  init_eval_params();
+  char path[] = "/tmp/rilk_extra_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "%s ce 10; gr 1.0;\n%s ce -40; gr 0.0;\n", FENS[0], FENS[1]);
+  std::fclose(f);
+  ReadOptions options;
+  options.hce_extra = 5;
+  SampleSet set;
+  ReadStats stats;
+  ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+  std::remove(path);
+  EXPECT_EQ(stats.kept, 2u);
+  EXPECT_GT(stats.extra, 0u);
+  ASSERT_EQ(set.size(), stats.kept + stats.extra);
+  // Each game position comes first, its extra positions right after it.
+  EXPECT_TRUE(from_game(set, 0));
+  EXPECT_EQ(set.score[0], 10);
+  size_t games = 0;
+  for (size_t i = 0; i < set.size(); i++) {
+    if (from_game(set, i)) {
+      games++;
+      continue;
+    }
+    // Positions one move from the start or a quiet middlegame stay near balance.
+    EXPECT_LT(std::abs(set.score[i]), 300) << i;
+    EXPECT_FLOAT_EQ(sample_target(set, i, 0.3f), float(nn_score_to_probability(set.score[i])));
+  }
+  EXPECT_EQ(games, 2u);
+  EXPECT_FLOAT_EQ(sample_target(set, 0, 0.25f), 0.25f * float(nn_score_to_probability(10)) + 0.75f);
 }
