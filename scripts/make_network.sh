@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the shipped network from nothing: builds the engine, plays self-play
 # shards with the hand-crafted evaluation, turns the games into scored
-# positions, trains, plays a second generation of shards with that network,
-# trains again on both, checks the result against the hand-crafted
+# positions, trains (optionally plays a second generation with that network
+# and trains again on both), checks the result against the hand-crafted
 # evaluation and copies it to net/nn.bin. Opt-in and long (see the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
@@ -14,12 +14,14 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DATA=${RILK_DATA:-$HOME/rilk-data}
 SHARDS=${SHARDS:-10}           # shards played at once, one core each
-GEN1_GAMES=${GEN1_GAMES:-5000}  # games per shard, hand-crafted evaluation
-GEN2_GAMES=${GEN2_GAMES:-2500}  # games per shard, first network
+GEN1_GAMES=${GEN1_GAMES:-1125}  # games per shard, hand-crafted evaluation
+GEN2_GAMES=${GEN2_GAMES:-0}     # games per shard with the first network; 0 skips the second generation
 NODES=${NODES:-5000}           # nodes per move
 TRAIN_THREADS=${TRAIN_THREADS:-4}
-CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard at 10 s + 0.1 s
-TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 20"}
+CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
+CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
+CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 7 -batch 512 -lr 0.0015 -decay 0.8 -hce_extra 10"}
 BUILD="$ROOT/build"
 mkdir -p "$DATA"
 start=$(date +%s)
@@ -82,15 +84,21 @@ play gen1 "$GEN1_GAMES" "{}" -- -use_hce
 scan gen1
 train "$DATA/net_gen1.bin" "$DATA/gen1.epd"
 
-play gen2 "$GEN2_GAMES" "10{}" -opt1 "NN_file=$DATA/net_gen1.bin" -opt2 "NN_file=$DATA/net_gen1.bin"
-scan gen2
-train "$DATA/net_gen2.bin" "$DATA/gen1.epd" "$DATA/gen2.epd"
+net="$DATA/net_gen1.bin"
+if [ "$GEN2_GAMES" -gt 0 ]; then
+  # A network engine starts with the nn.bin of its working directory.
+  mkdir -p "$DATA/gen2" && cp "$DATA/net_gen1.bin" "$DATA/gen2/nn.bin"
+  (cd "$DATA/gen2" && play gen2 "$GEN2_GAMES" "10{}")
+  scan gen2
+  train "$DATA/net_gen2.bin" "$DATA/gen1.epd" "$DATA/gen2.epd"
+  net="$DATA/net_gen2.bin"
+fi
 
-stamp "check: network against the hand-crafted evaluation, 10 s + 0.1 s"
-mkdir -p "$DATA/check"
-shards "$DATA/check" -games "$CHECK_GAMES" -tc 10 -inc 0.1 -book_plies 6 -balance 120 -seed "{}77" \
-  -opt1 "NN_file=$DATA/net_gen2.bin" -arg2 -use_hce
+stamp "check: network against the hand-crafted evaluation, $CHECK_TC s + $CHECK_INC s"
+mkdir -p "$DATA/check" && cp "$net" "$DATA/check/nn.bin"
+(cd "$DATA/check" && shards "$DATA/check" -games "$CHECK_GAMES" -tc "$CHECK_TC" -inc "$CHECK_INC" -book_plies 6 \
+  -balance 120 -seed "{}77" -arg2 -use_hce)
 "$ROOT/scripts/elo.sh" "$DATA"/check/shard_*.log
 
-cp "$DATA/net_gen2.bin" "$ROOT/net/nn.bin"
+cp "$net" "$ROOT/net/nn.bin"
 stamp "wrote net/nn.bin"
