@@ -30,7 +30,8 @@ uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0x
 inline float leaky(float x) { return std::max(x, x * LEAK); }
 
 // Four lanes by index mod 4, combined in a fixed order so that every build
-// adds in the same sequence.
+// adds in the same sequence. Written this plainly the compiler keeps the
+// lanes in one vector register; interleaving units made it slower.
 inline float dot4(const float* a, const float* w, int n, float bias) {
   float lane[NN_LANES] = {0.0f, 0.0f, 0.0f, 0.0f};
   for (int i = 0; i < n; i += NN_LANES)
@@ -38,21 +39,40 @@ inline float dot4(const float* a, const float* w, int n, float bias) {
   return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
 }
 
-// Four units of a layer at once: each keeps its own four lanes and its own
-// order of additions, the interleaving only hides the adds' latency.
-inline void dot4_block(const float* a, const float* w, int n, float bias, float* out) {
-  float lane[NN_LANES][NN_LANES] = {};
-  for (int i = 0; i < n; i += NN_LANES)
-    for (int u = 0; u < NN_LANES; u++)
-      for (int j = 0; j < NN_LANES; j++) lane[u][j] += a[i + j] * w[u * n + i + j];
-  for (int u = 0; u < NN_LANES; u++) out[u] = lane[u][3] + (lane[u][2] + ((lane[u][0] + lane[u][1]) + bias));
+// The second layer, all units at once: lane j of every unit gathers the
+// inputs i with i mod 4 = j in increasing order, and the lanes combine as
+// lane3 + (lane2 + ((lane0 + lane1) + bias)), exactly as a four-lane dot
+// product per unit would. Adding whole rows lets the compiler vectorise over
+// the units without reordering any unit's sum.
+inline void second_layer(const float* a1, int h1, const float* by_input, int h2, float bias, float* out) {
+  float lanes[NN_LANES][NN_MAX_HIDDEN2];
+  for (int j = 0; j < NN_LANES; j++)
+    for (int k = 0; k < h2; k++) lanes[j][k] = 0.0f;
+  // Four inputs at a time, one to each lane.
+  for (int i = 0; i < h1; i += NN_LANES) {
+    const float a0 = a1[i], a1_ = a1[i + 1], a2 = a1[i + 2], a3 = a1[i + 3];
+    const float* w0 = by_input + int64_t(i) * h2;
+    const float *w1 = w0 + h2, *w2 = w1 + h2, *w3 = w2 + h2;
+    for (int k = 0; k < h2; k++) {
+      lanes[0][k] += a0 * w0[k];
+      lanes[1][k] += a1_ * w1[k];
+      lanes[2][k] += a2 * w2[k];
+      lanes[3][k] += a3 * w3[k];
+    }
+  }
+  for (int k = 0; k < h2; k++) out[k] = lanes[3][k] + (lanes[2][k] + ((lanes[0][k] + lanes[1][k]) + bias));
 }
 
-inline void add_row(float* sums, const float* row, int n) {
-  for (int j = 0; j < n; j++) sums[j] += row[j];
+// Rows are added into a local copy of the sums: the compiler then knows the
+// sums cannot overlap the weights and adds whole vectors.
+struct Sums {
+  float v[NN_MAX_HIDDEN1];
+};
+inline void add_row(Sums& sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums.v[j] += row[j];
 }
-inline void sub_row(float* sums, const float* row, int n) {
-  for (int j = 0; j < n; j++) sums[j] -= row[j];
+inline void sub_row(Sums& sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums.v[j] -= row[j];
 }
 
 void draw_seed() {
@@ -66,16 +86,21 @@ void draw_seed() {
 // Updates the slot's sums to the current list by the inputs that differ.
 void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
   const int h1 = net->hidden1;
-  uint8_t* marks = st->marks;
-  constexpr uint8_t IN_OLD = 1, IN_NEW = 2;
-  for (int i = 0; i < slot->count; i++) marks[slot->list[i]] |= IN_OLD;
-  for (int i = 0; i < count; i++) marks[list[i]] |= IN_NEW;
-  for (int i = 0; i < slot->count; i++)
-    if (marks[slot->list[i]] == IN_OLD) sub_row(slot->sums, net->w1 + int64_t(slot->list[i]) * h1, h1);
+  const float* w1 = net->w1;
+  NnMark* marks = st->marks;
+  const int old_count = slot->count;
+  const int16_t* old_list = slot->list;
+  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_OLD;
+  for (int i = 0; i < count; i++) marks[list[i]] = NnMark(marks[list[i]] | MARK_NEW);
+  Sums sums;
+  for (int j = 0; j < h1; j++) sums.v[j] = slot->sums[j];
+  for (int i = 0; i < old_count; i++)
+    if (marks[old_list[i]] == MARK_OLD) sub_row(sums, w1 + int64_t(old_list[i]) * h1, h1);
   for (int i = 0; i < count; i++)
-    if (marks[list[i]] == IN_NEW) add_row(slot->sums, net->w1 + int64_t(list[i]) * h1, h1);
-  for (int i = 0; i < slot->count; i++) marks[slot->list[i]] = 0;
-  for (int i = 0; i < count; i++) marks[list[i]] = 0;
+    if (marks[list[i]] == MARK_NEW) add_row(sums, w1 + int64_t(list[i]) * h1, h1);
+  for (int j = 0; j < h1; j++) slot->sums[j] = sums.v[j];
+  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_NONE;
+  for (int i = 0; i < count; i++) marks[list[i]] = MARK_NONE;
 }
 
 }  // namespace
@@ -101,18 +126,20 @@ const Network* nn_choose_network(const Position* pos, float* u) {
 
 void nn_first_layer_full(const Network* net, const int16_t* list, int count, float* sums) {
   const int h1 = net->hidden1;
-  for (int j = 0; j < h1; j++) sums[j] = 0.0f;
-  for (int i = 0; i < count; i++) add_row(sums, net->w1 + int64_t(list[i]) * h1, h1);
+  Sums acc;
+  for (int j = 0; j < h1; j++) acc.v[j] = 0.0f;
+  for (int i = 0; i < count; i++) add_row(acc, net->w1 + int64_t(list[i]) * h1, h1);
+  for (int j = 0; j < h1; j++) sums[j] = acc.v[j];
 }
 
 float nn_output_from_sums(const Network* net, const float* sums, float u, float* a1, float* a2) {
   const int h1 = net->hidden1, h2 = net->hidden2;
   for (int j = 0; j < h1; j++) a1[j] = leaky(sums[j] + net->bias1);
-  for (int k = 0; k < h2; k += NN_LANES) dot4_block(a1, net->w2 + int64_t(k) * h1, h1, net->bias2, a2 + k);
+  second_layer(a1, h1, net->w2_by_input, h2, net->bias2, a2);
   for (int k = 0; k < h2; k++) a2[k] = leaky(a2[k]);
-  float y0 = dot4(a2, net->w3, h2, 0.0f);
+  const float y0 = dot4(a2, net->w3, h2, 0.0f);
   if (net->outputs == 1) return y0;
-  float y1 = dot4(a2, net->w3 + h2, h2, 0.0f);
+  const float y1 = dot4(a2, net->w3 + h2, h2, 0.0f);
   return float(double(u * y0) + (1.0 - double(u)) * double(y1));
 }
 

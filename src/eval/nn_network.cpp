@@ -30,6 +30,7 @@ size_t read_bytes(ByteSource* src, uint8_t* out, size_t n) {
   if (src->file) return std::fread(out, 1, n, src->file);
   size_t left = src->size - src->pos;
   if (n > left) n = left;
+  if (n == 0) return 0;  // an empty source may have no bytes at all
   std::memcpy(out, src->data + src->pos, n);
   src->pos += n;
   return n;
@@ -95,7 +96,8 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     }
     count = net->header.net_count;
     const NetLayout layout = nn_layout(&net->header);
-    net->weights = static_cast<float*>(nn_alloc(size_t(layout.count) * sizeof(float)));
+    const int64_t turned = int64_t(net->header.hidden1) * net->header.hidden2;
+    net->weights = static_cast<float*>(nn_alloc(size_t(layout.count + turned) * sizeof(float)));
     if (!net->weights) {
       set_message(message, message_size, i, "out of memory for the weights");
       status = NN_LOAD_NO_MEMORY;
@@ -116,6 +118,11 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     net->w1 = net->weights + layout.w1;
     net->w2 = net->weights + layout.w2;
     net->w3 = net->weights + layout.w3;
+    float* by_input = net->weights + layout.count;
+    for (int k = 0; k < net->hidden2; k++)
+      for (int i = 0; i < net->hidden1; i++)
+        by_input[int64_t(i) * net->hidden2 + k] = net->w2[int64_t(k) * net->hidden1 + i];
+    net->w2_by_input = by_input;
     net->bias1 = net->weights[layout.finals + NN_FINAL_BIAS1];
     net->bias2 = net->weights[layout.finals + NN_FINAL_BIAS2];
   }

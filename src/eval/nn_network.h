@@ -13,10 +13,13 @@ struct Network {
   int hidden2;
   int outputs;
   int64_t count;   // N
-  float* weights;  // 32-byte aligned block of N floats
+  float* weights;  // 32-byte aligned: N floats, then W2 turned around
   const float* w1;
   const float* w2;
   const float* w3;
+  // W2 turned around: one row of H2 weights per first-layer unit, so the
+  // second layer adds whole rows like the first instead of summing across.
+  const float* w2_by_input;
   float bias1;
   float bias2;
   // Tells loads apart: a slot's cached sums are reused only with the very

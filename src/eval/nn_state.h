@@ -15,6 +15,10 @@ struct FeatureSlot {
   float sums[NN_MAX_HIDDEN1];  // before bias and activation
 };
 
+// A mark of the difference step. Not a character type, so writing marks
+// cannot alias the lists and counts the compiler keeps in registers.
+enum NnMark : uint8_t { MARK_NONE = 0, MARK_OLD = 1, MARK_NEW = 2, MARK_BOTH = 3 };
+
 struct NnThreadState {
   uint8_t ready;
   int16_t feature_count;
@@ -24,5 +28,5 @@ struct NnThreadState {
   float a2[NN_MAX_HIDDEN2];
   float out[NN_MAX_OUTPUTS];
   // Scratch marks of the difference step, left all zero between calls.
-  uint8_t marks[NN_MAX_TOTAL_INPUTS];
+  NnMark marks[NN_MAX_TOTAL_INPUTS];
 };
