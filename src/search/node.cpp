@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
+#include "search/tb_hooks.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/shell_state.h"
@@ -131,8 +132,26 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     }
   }
 
-  // 9. seam: tablebase probe inside the search (positions reached by a
-  // capture, pawn move or castling, or below another tablebase position).
+  // 9. Tables: only a capture, pawn move or castling changes the material,
+  // so other positions are probed only below a table position.
+  if (pos->fifty == 0 || parent->tb_wdl != TB_NO_RESULT) {
+    int w = search_tb_probe(pos, depth);
+    if (w != TB_NO_RESULT) {
+      rec->tb_wdl = w;
+      relaxed_add(td->tbhits, uint64_t(1));
+      if (parent->tb_wdl == TB_NO_RESULT) {
+        // The first table position on the line: its result is the score.
+        int s = w == TB_WDL_LOSS ? ply - TB_LOSS_BASE : w == TB_WDL_WIN ? TB_WIN_BASE - ply : 0;
+        if (s > alpha) {
+          alpha = s;
+          if (s >= beta) return s;
+        }
+        return alpha;
+      }
+      // Below a table position: the move into this node spoiled the parent's result.
+      if (w >= TB_WDL_WIN + TB_WDL_DRAW - parent->tb_wdl) return beta;
+    }
+  }
 
   // 10. Static evaluation.
   int e = static_eval(td, side, ply, in_check);

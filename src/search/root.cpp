@@ -16,6 +16,7 @@
 #include "search/records.h"
 #include "search/search.h"
 #include "search/shared_access.h"
+#include "search/tb_hooks.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "shell/platform.h"
@@ -228,7 +229,6 @@ void iterative_deepening(int t) {
   if (main) {
     relaxed_store(sc.score, e);
     if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
-    relaxed_store(sc.root_wdl, -1);
   }
 
   // 4. Root moves: the legal moves of the ply-1 list.
@@ -242,6 +242,9 @@ void iterative_deepening(int t) {
   td->plies[2].list_begin = &moves[count + 1];
   td->plies[3].list_begin = &moves[count + 2];
   if (main) fallback_move = count ? moves[0].move : 0;
+
+  // A root the search ends before probing has no table result.
+  if (main && (count == 0 || sc.depth_limit <= 0)) relaxed_store(sc.root_wdl, int(TB_NO_RESULT));
 
   if (count == 0) {
     int s = in_check ? -9999 : 0;
@@ -278,8 +281,21 @@ void iterative_deepening(int t) {
     if (count == 1) relaxed_store(sc.single_reply, 1);
   }
 
-  // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && relaxed_load(sc.root_wdl) != -1) return;
+  // 7. Root in the tables: the main thread may play the table move at once;
+  // helpers wait for its probe and leave table roots to it.
+  if (main) {
+    bool was_stopped = stopped();
+    if (tb_root_decision(td)) {
+      float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+      if (sc.multipv == 1 && (was_stopped || elapsed >= shell_state.noise) && shell_state.noise != 9999)
+        print_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+      sc.stop.store(1, std::memory_order_relaxed);
+      return;
+    }
+  } else {
+    while (relaxed_load(sc.root_wdl) == TB_ROOT_UNDECIDED && !stopped()) yield_thread();
+    if (relaxed_load(sc.root_wdl) != TB_NO_RESULT) return;
+  }
 
   // 8.
   root->tb_wdl = relaxed_load(sc.root_wdl);

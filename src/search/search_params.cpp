@@ -47,6 +47,8 @@ static void compute_search_params(SearchParams& p) {
   p.fp_depth = bounded_depth(settings.fp_depth);
   p.lmp_depth = bounded_depth(settings.lmp_depth);
   p.lmr_depth = settings.lmr_depth;
+  p.tb_probe_depth = settings.syzygy_probe_depth;
+  p.tb_probe_depth6 = settings.syzygy_probe_depth6;
   int sel = settings.selectivity;
   p.bp_margin = 15;
   if (sel < 100) p.bp_margin = ((100 - std::min(sel, 200)) >> 1) + 15;

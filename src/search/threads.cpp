@@ -8,6 +8,7 @@
 #include "search/root.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
+#include "search/tb_hooks.h"
 #include "search/time_control.h"
 #include "shell/platform.h"
 
@@ -118,6 +119,7 @@ static void* search_master(void*) {
 int start_search(uint8_t state) {
   SearchControl& sc = search_control;
   sc.stop.store(0, std::memory_order_relaxed);
+  relaxed_store(sc.root_wdl, TB_ROOT_UNDECIDED);
   sc.state.store(state, std::memory_order_relaxed);
   pthread_attr_t attr;
   pthread_attr_init(&attr);

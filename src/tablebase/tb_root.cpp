@@ -1,0 +1,50 @@
+// The root of a search in the tables: the result for the progress lines and
+// the root record, and the table move played at once when the fifty-move
+// counter has run far enough that the search could spoil the result.
+#include <cstring>
+#include "board/movegen.h"
+#include "search/records.h"
+#include "search/shared_access.h"
+#include "search/tb_hooks.h"
+
+// Probing the root with the search's rule at a depth every six-piece table allows.
+constexpr int ROOT_WDL_PROBE_DEPTH = 70;
+// The counter above which the table move is played without a search.
+constexpr int IMMEDIATE_MOVE_FIFTY = 9;
+constexpr int TB_ROOT_DEPTH = 99;
+constexpr int TB_ROOT_WIN_SCORE = 9799;
+constexpr int TB_ROOT_LOSS_SCORE = -9800;
+
+bool tb_root_decision(ThreadData* td) {
+  SearchControl& sc = search_control;
+  Position* pos = &td->pos;
+  int side = pos->side;
+  sc.tb_move = 0;
+  int code = TB_NO_RESULT, dtz = 0;
+  Move move = 0;
+  int r = root_tb_probe(pos, &code, &dtz, &move);
+  if (r == TB_NO_RESULT)
+    r = search_tb_probe(pos, ROOT_WDL_PROBE_DEPTH);
+  else
+    sc.tb_move = move;
+  int s = r == TB_WDL_WIN ? TB_ROOT_WIN_SCORE : r == TB_WDL_LOSS ? TB_ROOT_LOSS_SCORE : 0;
+  sc.tb_score[side] = int16_t(s);
+  sc.tb_score[side ^ 1] = int16_t(-s);
+  relaxed_store(sc.root_wdl, r);
+
+  Move m = sc.tb_move;
+  if (m == 0 || pos->fifty <= IMMEDIATE_MOVE_FIFTY || !is_pseudo_legal(pos, m) || !is_legal(pos, side, m))
+    return false;
+  relaxed_add(td->tbhits, uint64_t(1));
+  relaxed_store(td->iter_depth, 1);
+  std::memset(td->pv, 0, sizeof td->pv);
+  td->pv[1] = m;
+  relaxed_store(td->score, s);
+  relaxed_store(td->completed_depth, TB_ROOT_DEPTH);
+  td->seldepth = TB_ROOT_DEPTH;
+  if (m != sc.pv[1]) relaxed_store(sc.best_change_depth, TB_ROOT_DEPTH);
+  relaxed_store(sc.result_depth, TB_ROOT_DEPTH);
+  relaxed_store(sc.score, s);
+  std::memcpy(sc.pv, td->pv, sizeof sc.pv);
+  return true;
+}
