@@ -14,6 +14,12 @@ struct TbInitReport {
   char first_rejected[TB_REPORT_PATH_SIZE];  // the first of them, for the message
 };
 
+// Runs work(arg) in a separate process, true when it ended normally. When
+// set, tb_init tries each load there first, so a file that crashes the
+// library is found and left out instead of ending the engine.
+using TbTrialRunner = bool (*)(void (*work)(void*), void* arg);
+extern TbTrialRunner tb_trial_runner;
+
 // Replaces the tables in use by those found on the path list (folders
 // separated by ';' or ':'; empty or "<empty>" turns tables off). Files that
 // fail the checks are left out; the rest are opened now, so that later probes

@@ -20,6 +20,17 @@ int tb_largest() { return largest_in_use.load(std::memory_order_relaxed); }
 // Placements tried per table before giving up on opening it ahead of time.
 constexpr int PLACEMENT_TRIES = 256;
 
+static Bitboard piece_attacks(int type, int colour, int sq, Bitboard occ) {
+  switch (type) {
+    case PAWN: return pawn_attacks[colour][sq];
+    case KNIGHT: return knight_attacks[sq];
+    case BISHOP: return bishop_attacks(sq, occ);
+    case ROOK: return rook_attacks(sq, occ);
+    case QUEEN: return bishop_attacks(sq, occ) | rook_attacks(sq, occ);
+    default: return king_attacks[sq];
+  }
+}
+
 // A legal position of the table's material with White to move, neither king
 // in check, drawn from a generator seeded by the name so every run is alike.
 static bool place_material(const std::string& material, uint32_t attempt, Position* pos) {
@@ -46,7 +57,16 @@ static bool place_material(const std::string& material, uint32_t attempt, Positi
   }
   pos->side = WHITE;
   if (distance(pos->king_sq[WHITE], pos->king_sq[BLACK]) < 2) return false;
-  return !is_attacked(pos, pos->king_sq[WHITE], BLACK) && !is_attacked(pos, pos->king_sq[BLACK], WHITE);
+  if (is_attacked(pos, pos->king_sq[WHITE], BLACK) || is_attacked(pos, pos->king_sq[BLACK], WHITE)) return false;
+  // No capture for White either: a capture would make the probe read a
+  // smaller table, which may be missing.
+  Bitboard occ = occupancy(pos);
+  for (int sq = 0; sq < 64; sq++) {
+    int piece = pos->board[sq];
+    if (!piece || piece_colour(piece) != WHITE) continue;
+    if (piece_attacks(piece_type(piece), WHITE, sq, occ) & pos->bb[BLACK][0]) return false;
+  }
+  return true;
 }
 
 // Opening a table means one probe of its material. After this no probe
@@ -95,6 +115,56 @@ static void note_rejected(TbInitReport* report, const std::string& path) {
   }
 }
 
+TbTrialRunner tb_trial_runner = nullptr;
+
+struct LoadRequest {
+  const std::vector<TbFile>* files;
+  const std::vector<std::string>* folders;  // null: always through a private folder
+  TbInitReport* report;                     // null in a trial
+};
+
+// Hands the sound files to the library and opens every table; false when the
+// library could not be given them safely.
+static bool load_files(const LoadRequest& req) {
+  bool any_unsound = false;
+  for (const TbFile& f : *req.files) any_unsound |= !f.sound;
+  std::string staging, library_path;
+  if (any_unsound || !req.folders) {
+    staging = make_staging_folder(*req.files);
+    if (staging.empty()) return false;
+    library_path = staging;
+  } else {
+    for (const std::string& folder : *req.folders) library_path += (library_path.empty() ? "" : ":") + folder;
+  }
+  library_init(library_path.c_str());
+
+  int largest = 0;
+  for (const TbFile& f : *req.files) {
+    if (!f.sound) continue;
+    bool ok = open_table(f);
+    if (f.kind != TB_FILE_WDL || !req.report) continue;
+    if (!ok) {
+      note_rejected(req.report, f.path);
+      continue;
+    }
+    req.report->found++;
+    largest = std::max(largest, piece_count(f.name));
+  }
+  if (!staging.empty()) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+  }
+  if (req.report) req.report->largest = std::min(largest, library_largest());
+  return true;
+}
+
+static void trial_load(void* arg) { load_files(*static_cast<LoadRequest*>(arg)); }
+
+static bool survives_loading(const std::vector<TbFile>& files, const std::vector<std::string>* folders) {
+  LoadRequest req{&files, folders, nullptr};
+  return tb_trial_runner(trial_load, &req);
+}
+
 TbInitReport tb_init(const char* path) {
   TbInitReport report{};
   largest_in_use.store(0, std::memory_order_relaxed);
@@ -103,47 +173,28 @@ TbInitReport tb_init(const char* path) {
   if (folders.empty()) return report;
 
   std::vector<TbFile> files = tb_find_files(folders);
-  bool any_unsound = false;
-  for (const TbFile& f : files) {
-    if (f.sound) continue;
-    any_unsound = true;
-    note_rejected(&report, f.path);
-  }
+  for (const TbFile& f : files)
+    if (!f.sound) note_rejected(&report, f.path);
 
-  std::string staging;
-  std::string library_path;
-  if (any_unsound) {
-    staging = make_staging_folder(files);
-    // Without a private folder the damaged files cannot be kept from the
-    // library: play without tables rather than risk it.
-    if (staging.empty()) {
-      library_init("");
-      return report;
-    }
-    library_path = staging;
-  } else {
-    for (const std::string& folder : folders) library_path += (library_path.empty() ? "" : ":") + folder;
-  }
-  library_init(library_path.c_str());
-
-  int largest = 0;
-  for (const TbFile& f : files) {
-    if (!f.sound) continue;
-    bool ok = open_table(f);
-    if (f.kind != TB_FILE_WDL) continue;
-    if (!ok) {
+  // A file can pass the checks and still make the library crash as it opens
+  // it: try the load in a separate process first, and when that dies, find
+  // the files that kill it one at a time.
+  if (tb_trial_runner && !files.empty() && !survives_loading(files, &folders)) {
+    for (TbFile& f : files) {
+      if (!f.sound || survives_loading({f}, nullptr)) continue;
+      f.sound = false;
       note_rejected(&report, f.path);
-      continue;
     }
-    report.found++;
-    largest = std::max(largest, piece_count(f.name));
   }
-  if (!staging.empty()) {
-    std::error_code ec;
-    fs::remove_all(staging, ec);
+
+  LoadRequest req{&files, &folders, &report};
+  // Without a private folder the damaged files cannot be kept from the
+  // library: play without tables rather than risk it.
+  if (!load_files(req)) {
+    library_init("");
+    report.found = report.largest = 0;
+    return report;
   }
-  largest = std::min(largest, library_largest());
-  report.largest = largest;
-  largest_in_use.store(largest, std::memory_order_relaxed);
+  largest_in_use.store(report.largest, std::memory_order_relaxed);
   return report;
 }
