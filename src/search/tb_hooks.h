@@ -3,6 +3,8 @@
 #pragma once
 #include "board/types.h"
 
+struct ThreadData;
+
 // Win/draw/loss codes from the side to move's view; -1 is no result.
 enum TbWdl : int {
   TB_NO_RESULT = -1,

@@ -22,7 +22,7 @@ void search_game(int depth) {
   SearchControl& sc = search_control;
   sc.depth_limit = int8_t(depth);
   tt_clear();
-  search_setup();
+  prepare_search();
   sc.state.store(STATE_TOOL_SEARCH);
   search_in_calling_thread();
   sc.state.store(STATE_IDLE);
@@ -32,7 +32,7 @@ void search_game(int depth) {
 // Plays n random moves that capture nothing and move no pawn, so the
 // fifty-move counter reaches n; false when a side has none.
 bool play_quiet_plies(Position* pos, std::mt19937& rng, int n) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   for (int i = 0; i < n; i++) {
     gen_all_moves(pos);
     std::vector<Move> quiet;
@@ -101,7 +101,7 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
       searched++;
     }
     char text[16];
-    move_to_text_raw(m, text);
+    move_to_text_raw(m, text, MOVE_TEXT_UCI);
     bool zeroing = pos->board[move_to(m)] != 0 || piece_type(pos->board[move_from(m)]) == PAWN;
     ASSERT_TRUE(game_make_move(pos, m)) << fen << " " << text;
     // The prober reports a checkmate as its own kind of win: a mate keeps the win anyway.
