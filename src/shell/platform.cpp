@@ -55,12 +55,12 @@ void yield_thread() { sched_yield(); }
 void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool file_exists(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0;
 }
 
 bool is_regular_file(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -8,9 +8,9 @@ constexpr const char* TB_DEFAULT_PATH = "/usr/local/share/syzygy";
 constexpr size_t TB_REPORT_PATH_SIZE = 256;
 
 struct TbInitReport {
-  int found;     // usable tables (win/draw/loss files)
-  int largest;   // pieces, kings included, of the largest usable table; 0 when none
-  int rejected;  // table files left out as damaged or unreadable
+  int found;                                 // usable tables (win/draw/loss files)
+  int largest;                               // pieces, kings included, of the largest usable table; 0 when none
+  int rejected;                              // table files left out as damaged or unreadable
   char first_rejected[TB_REPORT_PATH_SIZE];  // the first of them, for the message
 };
 

@@ -43,12 +43,9 @@ bool tb_parse_file_name(const std::string& file_name, std::string* material, TbF
   constexpr size_t SUFFIX = 5;  // ".rtbw"
   if (file_name.size() <= SUFFIX) return false;
   std::string suffix = file_name.substr(file_name.size() - SUFFIX);
-  if (suffix == ".rtbw")
-    *kind = TB_FILE_WDL;
-  else if (suffix == ".rtbz")
-    *kind = TB_FILE_DTZ;
-  else
-    return false;
+  if (suffix == ".rtbw") *kind = TB_FILE_WDL;
+  else if (suffix == ".rtbz") *kind = TB_FILE_DTZ;
+  else return false;
   std::string m = file_name.substr(0, file_name.size() - SUFFIX);
   size_t v = m.find('v');
   if (v == std::string::npos || m.size() - 1 > TB_MAX_PIECES) return false;

@@ -10,7 +10,7 @@ struct TbFile {
   std::string name;  // material, as "KQvKR"
   std::string path;  // the file found first on the path list
   TbFileKind kind;
-  bool sound;        // passed the size and header checks
+  bool sound;  // passed the size and header checks
 };
 
 // The folders of a path list, in order; ';' and ':' both separate.

@@ -10,7 +10,7 @@ struct TbRootResult {
   TbRootOutcome outcome;  // failure, checkmate or stalemate, or a result
   int wdl;                // 0..4 when found
   int dtz;
-  Move move;              // the library's move, in the engine's encoding
+  Move move;  // the library's move, in the engine's encoding
 };
 
 // Opens the tables on a ':'-separated folder list (freeing those before).

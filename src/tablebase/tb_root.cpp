@@ -23,10 +23,8 @@ bool tb_root_decision(ThreadData* td) {
   int code = TB_NO_RESULT, dtz = 0;
   Move move = 0;
   int r = root_tb_probe(pos, &code, &dtz, &move);
-  if (r == TB_NO_RESULT)
-    r = search_tb_probe(pos, ROOT_WDL_PROBE_DEPTH);
-  else
-    sc.tb_move = move;
+  if (r == TB_NO_RESULT) r = search_tb_probe(pos, ROOT_WDL_PROBE_DEPTH);
+  else sc.tb_move = move;
   int s = r == TB_WDL_WIN ? TB_ROOT_WIN_SCORE : r == TB_WDL_LOSS ? TB_ROOT_LOSS_SCORE : 0;
   sc.tb_score[side] = int16_t(s);
   sc.tb_score[side ^ 1] = int16_t(-s);

@@ -37,11 +37,16 @@ TEST(TbPath, OnlyTableNamesAreTaken) {
     const char* material;
     TbFileKind kind;
   } cases[] = {
-      {"KQvK.rtbw", true, "KQvK", TB_FILE_WDL},     {"KRPvKB.rtbz", true, "KRPvKB", TB_FILE_DTZ},
-      {"KQRBNvKP.rtbw", true, "KQRBNvKP", TB_FILE_WDL}, {"KQRBNPvKP.rtbw", false, "", TB_FILE_WDL},
-      {"KQvK.rtbm", false, "", TB_FILE_WDL},        {"KQvK", false, "", TB_FILE_WDL},
-      {"QKvK.rtbw", false, "", TB_FILE_WDL},        {"KXvK.rtbw", false, "", TB_FILE_WDL},
-      {"KQK.rtbw", false, "", TB_FILE_WDL},         {".rtbw", false, "", TB_FILE_WDL},
+      {"KQvK.rtbw", true, "KQvK", TB_FILE_WDL},
+      {"KRPvKB.rtbz", true, "KRPvKB", TB_FILE_DTZ},
+      {"KQRBNvKP.rtbw", true, "KQRBNvKP", TB_FILE_WDL},
+      {"KQRBNPvKP.rtbw", false, "", TB_FILE_WDL},
+      {"KQvK.rtbm", false, "", TB_FILE_WDL},
+      {"KQvK", false, "", TB_FILE_WDL},
+      {"QKvK.rtbw", false, "", TB_FILE_WDL},
+      {"KXvK.rtbw", false, "", TB_FILE_WDL},
+      {"KQK.rtbw", false, "", TB_FILE_WDL},
+      {".rtbw", false, "", TB_FILE_WDL},
   };
   for (const Case& c : cases) {
     std::string material;
@@ -66,7 +71,8 @@ class DamagedTables : public ::testing::Test {
   void SetUp() override {
     prepare_search_globals();
     dir = make_temp_dir();
-    for (const auto& e : fs::directory_iterator(shared_tables())) fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shared_tables()))
+      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
   }
   void TearDown() override {
     tb_init("");
@@ -137,8 +143,8 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
 
 TEST_F(DamagedTables, FoldersWithoutTablesTurnTablesOff) {
   std::string empty = make_temp_dir();
-  for (std::string path : {std::string("/nonexistent/tables"), empty, std::string("<empty>"), std::string(""),
-                           dir + "/KQvK.rtbw"}) {
+  for (std::string path :
+       {std::string("/nonexistent/tables"), empty, std::string("<empty>"), std::string(""), dir + "/KQvK.rtbw"}) {
     ASSERT_EQ(tb_init(shared_tables().c_str()).found, 35);
     TbInitReport r = tb_init(path.c_str());
     EXPECT_EQ(r.found, 0) << path;

@@ -37,9 +37,11 @@ TEST(TablesUci, SyzygyPathLoadsReplacesAndTurnsTablesOff) {
   std::string tables = shared_tables();
   Lines out = run_uci("setoption name SyzygyPath value " + tables +
                       "\nisready\n"
-                      "setoption name SyzygyPath value /nonexistent;" + tables +
+                      "setoption name SyzygyPath value /nonexistent;" +
+                      tables +
                       "\nisready\n"
-                      "setoption name SyzygyPath value /nonexistent:" + tables +
+                      "setoption name SyzygyPath value /nonexistent:" +
+                      tables +
                       "\nisready\n"
                       "setoption name SyzygyPath value <empty>\nisready\n"
                       "setoption name SyzygyPath value /nonexistent\nisready\nquit\n");
@@ -125,7 +127,8 @@ TEST(TablesUci, PathChangeIsRefusedWhileASearchRuns) {
 
 TEST(TablesUci, DamagedFolderIsReportedAndPlayGoesOn) {
   std::string dir = make_temp_dir();
-  for (const auto& e : fs::directory_iterator(shared_tables())) fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+  for (const auto& e : fs::directory_iterator(shared_tables()))
+    fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
   // Right length and header, garbage after it: the library would abort on it.
   fs::path victim = fs::path(dir) / "KQvKR.rtbw";
   std::string bytes;
