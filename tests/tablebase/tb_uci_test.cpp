@@ -125,6 +125,29 @@ TEST(TablesUci, PathChangeIsRefusedWhileASearchRuns) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+// Four threads probe the tables at once below a root outside them; at a
+// table root the helpers wait for the main thread's probe and stay idle.
+TEST(TablesUci, SearchThreadsShareTheTables) {
+  EnginePipe engine{{"-use_hce", "-threads", "4", "-tbpath", shared_tables()}};
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for("uciok", 20000));
+  engine.send("position fen 7k/8/8/p7/8/8/3r4/2K1Q3 w - -");
+  engine.send("go depth 9");
+  std::string best;
+  ASSERT_TRUE(engine.wait_for("bestmove", 60000, &best));
+  EXPECT_TRUE(best == "bestmove e1d2" || best.rfind("bestmove c1d2", 0) == 0) << best;
+  engine.send("position fen 8/8/8/4k3/8/8/8/3QK3 w - -");
+  engine.send("go depth 7");
+  Lines seen;
+  ASSERT_TRUE(engine.wait_for("bestmove", 60000, &best, &seen));
+  ASSERT_TRUE(has_prefix(seen, "info depth 7 ")) << best;
+  for (const std::string& l : seen) {
+    if (l.rfind("info depth ", 0) != 0 || l.find(" pv ") == std::string::npos) continue;
+    EXPECT_NE(l.find(" score cp 9800 "), std::string::npos) << l;
+  }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(TablesUci, DamagedFolderIsReportedAndPlayGoesOn) {
   std::string dir = make_temp_dir();
   for (const auto& e : fs::directory_iterator(shared_tables()))
