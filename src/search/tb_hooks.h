@@ -2,18 +2,10 @@
 // these; the search sees only the results.
 #pragma once
 #include "board/types.h"
+#include "search/search.h"  // Wdl
 
 struct ThreadData;
 
-// Win/draw/loss codes from the side to move's view; -1 is no result.
-enum TbWdl : int {
-  TB_NO_RESULT = -1,
-  TB_WDL_LOSS = 0,
-  TB_WDL_BLESSED_LOSS = 1,
-  TB_WDL_DRAW = 2,
-  TB_WDL_CURSED_WIN = 3,
-  TB_WDL_WIN = 4,
-};
 // Scores of a table win and loss found at ply p: TB_WIN_BASE - p, p - TB_LOSS_BASE.
 constexpr int TB_WIN_BASE = 9800;
 constexpr int TB_LOSS_BASE = 9801;
@@ -21,10 +13,10 @@ constexpr int TB_LOSS_BASE = 9801;
 // has probed the root: helpers wait for the decision.
 constexpr int TB_ROOT_UNDECIDED = -2;
 
-// Probe inside the search at this remaining depth: a code, or -1 when the
-// position is not probed or not in the tables.
+// Probe inside the search at this remaining depth: a Wdl code, WDL_NONE when
+// the position is not probed or not in the tables.
 int search_tb_probe(const Position* pos, int depth);
-// Probe of the root with the library's own choice of move: the code, or -1.
+// Probe of the root with the library's own choice of move: the code, or WDL_NONE.
 // On success *code, *dtz and *move (engine encoding) are filled.
 int root_tb_probe(const Position* pos, int* code, int* dtz, Move* move);
 // Root decision of the main search thread, after the root moves are ordered:

@@ -20,15 +20,15 @@ bool tb_root_decision(ThreadData* td) {
   Position* pos = &td->pos;
   int side = pos->side;
   sc.tb_move = 0;
-  int code = TB_NO_RESULT, dtz = 0;
+  int code = WDL_NONE, dtz = 0;
   Move move = 0;
   int r = root_tb_probe(pos, &code, &dtz, &move);
-  if (r == TB_NO_RESULT) r = search_tb_probe(pos, ROOT_WDL_PROBE_DEPTH);
+  if (r == WDL_NONE) r = search_tb_probe(pos, ROOT_WDL_PROBE_DEPTH);
   else sc.tb_move = move;
-  int s = r == TB_WDL_WIN ? TB_ROOT_WIN_SCORE : r == TB_WDL_LOSS ? TB_ROOT_LOSS_SCORE : 0;
+  int s = r == WDL_WIN ? TB_ROOT_WIN_SCORE : r == WDL_LOSS ? TB_ROOT_LOSS_SCORE : 0;
   sc.tb_score[side] = int16_t(s);
   sc.tb_score[side ^ 1] = int16_t(-s);
-  relaxed_store(sc.root_wdl, r);
+  sc.root_wdl.store(r, std::memory_order_relaxed);
 
   Move m = sc.tb_move;
   if (m == 0 || pos->fifty <= IMMEDIATE_MOVE_FIFTY || !is_pseudo_legal(pos, m) || !is_legal(pos, side, m))
@@ -40,9 +40,9 @@ bool tb_root_decision(ThreadData* td) {
   relaxed_store(td->score, s);
   relaxed_store(td->completed_depth, TB_ROOT_DEPTH);
   td->seldepth = TB_ROOT_DEPTH;
-  if (m != sc.pv[1]) relaxed_store(sc.best_change_depth, TB_ROOT_DEPTH);
-  relaxed_store(sc.result_depth, TB_ROOT_DEPTH);
-  relaxed_store(sc.score, s);
+  if (m != sc.pv[1]) sc.best_change_depth.store(TB_ROOT_DEPTH, std::memory_order_relaxed);
+  sc.result_depth.store(TB_ROOT_DEPTH, std::memory_order_relaxed);
+  sc.score.store(s, std::memory_order_relaxed);
   std::memcpy(sc.pv, td->pv, sizeof sc.pv);
   return true;
 }

@@ -406,8 +406,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < starts.size(); i++) {
       set_from_fen(&game->pos, starts[i].c_str());
       int w = search_tb_probe(&game->pos, 100);
-      if (w == TB_WDL_WIN) winner[i] = game->pos.side;
-      if (w == TB_WDL_LOSS) winner[i] = game->pos.side ^ 1;
+      if (w == WDL_WIN) winner[i] = game->pos.side;
+      if (w == WDL_LOSS) winner[i] = game->pos.side ^ 1;
     }
   }
   int won_starts = 0, converted = 0;

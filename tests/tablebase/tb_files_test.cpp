@@ -109,9 +109,9 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
   EXPECT_EQ(r.rejected, 3);
   EXPECT_EQ(r.largest, 4);
   EXPECT_NE(std::string(r.first_rejected).find("rtb"), std::string::npos);
-  EXPECT_EQ(probe(KQVK_FEN), TB_NO_RESULT);
-  EXPECT_EQ(probe(KRVK_FEN), TB_WDL_WIN);  // its damaged DTZ file does not matter here
-  EXPECT_EQ(probe("8/8/8/4k3/8/8/4K3/8 w - -"), TB_WDL_DRAW);
+  EXPECT_EQ(probe(KQVK_FEN), WDL_NONE);
+  EXPECT_EQ(probe(KRVK_FEN), WDL_WIN);  // its damaged DTZ file does not matter here
+  EXPECT_EQ(probe("8/8/8/4k3/8/8/4K3/8 w - -"), WDL_DRAW);
 }
 
 TEST_F(DamagedTables, AGoodCopyInALaterFolderStandsInForADamagedOne) {
@@ -120,8 +120,8 @@ TEST_F(DamagedTables, AGoodCopyInALaterFolderStandsInForADamagedOne) {
   TbInitReport r = tb_init(path.c_str());
   EXPECT_EQ(r.found, 35);
   EXPECT_EQ(r.rejected, 1);
-  EXPECT_EQ(probe(KQVK_FEN), TB_WDL_WIN);
-  EXPECT_EQ(probe(KPVKP_FEN), TB_WDL_DRAW);
+  EXPECT_EQ(probe(KQVK_FEN), WDL_WIN);
+  EXPECT_EQ(probe(KPVKP_FEN), WDL_DRAW);
 }
 
 // A damaged file with the right length and leading bytes makes the library
@@ -137,8 +137,8 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
   EXPECT_EQ(r.found, 34);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(std::string(r.first_rejected), table("KQvKR.rtbw").string());
-  EXPECT_EQ(probe("8/8/8/4k3/8/2r5/8/3QK3 w - -"), TB_NO_RESULT);
-  EXPECT_EQ(probe(KQVK_FEN), TB_WDL_WIN);
+  EXPECT_EQ(probe("8/8/8/4k3/8/2r5/8/3QK3 w - -"), WDL_NONE);
+  EXPECT_EQ(probe(KQVK_FEN), WDL_WIN);
 }
 
 TEST_F(DamagedTables, FoldersWithoutTablesTurnTablesOff) {
@@ -150,7 +150,7 @@ TEST_F(DamagedTables, FoldersWithoutTablesTurnTablesOff) {
     EXPECT_EQ(r.found, 0) << path;
     EXPECT_EQ(r.largest, 0) << path;
     EXPECT_EQ(tb_largest(), 0) << path;
-    EXPECT_EQ(probe(KQVK_FEN), TB_NO_RESULT) << path;
+    EXPECT_EQ(probe(KQVK_FEN), WDL_NONE) << path;
   }
   fs::remove_all(empty);
 }

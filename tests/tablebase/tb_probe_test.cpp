@@ -66,9 +66,9 @@ TEST_F(TablesLoaded, WinDrawLossAgreesWithTheCommandLineProber) {
   // The sample reaches the cases the probe must translate.
   EXPECT_GT(with_ep, 30);
   EXPECT_GT(black_to_move, 100);
-  EXPECT_GT(seen[TB_WDL_WIN], 20);
-  EXPECT_GT(seen[TB_WDL_LOSS], 20);
-  EXPECT_GT(seen[TB_WDL_DRAW], 20);
+  EXPECT_GT(seen[WDL_WIN], 20);
+  EXPECT_GT(seen[WDL_LOSS], 20);
+  EXPECT_GT(seen[WDL_DRAW], 20);
 }
 
 // With the fifty-move counter at 10 the table move is played at once; below
@@ -86,11 +86,11 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
     if (at_once && !play_quiet_plies(pos, rng, 10)) continue;
     CliProbe before = fathom_cli(shared_tables(), fen_with_counters(pos));
     ASSERT_TRUE(before.ok) << fen;
-    if (before.wdl != TB_WDL_WIN) continue;
+    if (before.wdl != WDL_WIN) continue;
 
     search_game(4);
     SearchControl& sc = search_control;
-    EXPECT_EQ(sc.root_wdl, TB_WDL_WIN) << fen;
+    EXPECT_EQ(sc.root_wdl, WDL_WIN) << fen;
     Move m = sc.pv[1];
     if (at_once) {
       EXPECT_EQ(sc.result_depth, 99) << fen;
@@ -108,7 +108,7 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
     if (first_legal_move(pos) == 0 && is_attacked(pos, pos->king_sq[pos->side], pos->side ^ 1)) continue;
     CliProbe after = fathom_cli(shared_tables(), fen_with_counters(pos));
     ASSERT_TRUE(after.ok) << fen << " " << text;
-    EXPECT_EQ(after.wdl, TB_WDL_LOSS) << fen << " " << text;
+    EXPECT_EQ(after.wdl, WDL_LOSS) << fen << " " << text;
     if (at_once && !zeroing) {
       EXPECT_LT(after.dtz, before.dtz) << fen << " " << text;
     }
