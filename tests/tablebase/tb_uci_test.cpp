@@ -83,6 +83,20 @@ TEST(TablesUci, TableMoveAtOnceWithDepth99) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+TEST(TablesUci, TableMovePromotes) {
+  EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for("uciok", 20000));
+  engine.send("position fen 8/4P3/8/8/8/1k6/8/4K3 w - - 0 1 moves e1d1 b3a3 d1e1 a3b3 e1d1 b3a3 d1e1 a3b3 e1d1 b3a3");
+  engine.send("go wtime 10000 btime 10000");
+  std::string best;
+  Lines seen;
+  ASSERT_TRUE(engine.wait_for("bestmove", 20000, &best, &seen));
+  EXPECT_TRUE(has_prefix(seen, "info depth 99 "));
+  EXPECT_EQ(best.substr(0, 14), "bestmove e7e8q");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(TablesUci, BelowTenPliesTheSearchRunsAndShowsTheTableWin) {
   EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
   engine.send("uci");
