@@ -83,6 +83,21 @@ TEST(TablesUci, TableMoveAtOnceWithDepth99) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+TEST(TablesUci, PonderingOnATableMoveWaitsForPonderhit) {
+  EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for("uciok", 20000));
+  engine.send("setoption name Ponder value true");
+  engine.send(KQVK_SHUFFLE);
+  engine.send("go ponder wtime 10000 btime 10000");
+  EXPECT_FALSE(engine.wait_for("bestmove", 500)) << "a bestmove while pondering";
+  engine.send("ponderhit");
+  std::string best;
+  ASSERT_TRUE(engine.wait_for("bestmove", 20000, &best));
+  EXPECT_EQ(best.substr(0, 13), "bestmove e1e2") << best;
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(TablesUci, TableMovePromotes) {
   EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
   engine.send("uci");
