@@ -12,6 +12,7 @@
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
@@ -22,6 +23,7 @@
 #include "shell/trace.h"
 #include "shell/uci.h"
 #include "tools/bench.h"
+#include "tools/pgn_scan.h"
 
 static void set_defaults() {
   SearchControl& sc = search_control;
@@ -67,8 +69,14 @@ static int run_tool() {
     case TOOL_PBENCH:
       run_bench(10, true);
       return 0;
-    // seam: the EPD runner (2), PGN scans (3-6), book builder (11)
-    // and tuning files (13, 14) run here.
+    case TOOL_SCAN_PGN1:
+    case TOOL_SCAN_PGN2:
+    case TOOL_SCAN_PGN3:
+    case TOOL_SCAN_PGN4:
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
+      return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
+    // seam: the EPD runner (2), book builder (11) and tuning files (13, 14) run here.
     default:
       print_line("this tool is not built into this version");
       return 1;
