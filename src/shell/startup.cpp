@@ -23,6 +23,7 @@
 #include "shell/trace.h"
 #include "shell/uci.h"
 #include "tools/bench.h"
+#include "tools/epd_suite.h"
 #include "tools/pgn_scan.h"
 
 static void set_defaults() {
@@ -69,6 +70,10 @@ static int run_tool() {
     case TOOL_PBENCH:
       run_bench(10, true);
       return 0;
+    case TOOL_EPD_ANALYSIS:
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, EPD_DEFAULT_OUTPUT);
+      return run_epd_suite(shell_state.input_file, shell_state.output_file);
     case TOOL_SCAN_PGN1:
     case TOOL_SCAN_PGN2:
     case TOOL_SCAN_PGN3:
@@ -76,7 +81,7 @@ static int run_tool() {
       if (!shell_state.output_file[0])
         copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
       return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
-    // seam: the EPD runner (2), book builder (11) and tuning files (13, 14) run here.
+    // seam: the book builder (11) and tuning files (13, 14) run here.
     default:
       print_line("this tool is not built into this version");
       return 1;

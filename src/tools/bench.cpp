@@ -1,4 +1,5 @@
 #include "tools/bench.h"
+#include "tools/tool_search.h"
 #include <cstdlib>
 #include "board/position.h"
 #include "search/records.h"
@@ -38,6 +39,7 @@ void run_bench(int count, bool main_thread_search) {
   shell_state.noise = 9999;
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
+  tool_limits_capture();
   print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
   float total_nodes = 0, total_time = 0.01f;
   for (int i = 0; i < count && i < BENCH_POSITIONS; i++) {
@@ -45,21 +47,12 @@ void run_bench(int count, bool main_thread_search) {
     game_td->hist_len = 0;
     game_td->last_move = 0;
     if (sc.use_hash && sc.hash_mb > 0) tt_clear();
-    search_setup();
     if (main_thread_search) {
+      search_setup();
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();
     } else {
-      if (start_search(STATE_TOOL_SEARCH) != 0) std::exit(-1);
-      // A command that ends the search itself ("quit", "go", "ucinewgame")
-      // leaves the state Idle: stop waiting then too.
-      while (true) {
-        uint8_t st = sc.state.load(std::memory_order_acquire);
-        if ((st & STATE_FINISHED) || st == STATE_IDLE) break;
-        time_check();
-        process_one_command();
-        sleep_ms(1);
-      }
+      run_tool_search(TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();
