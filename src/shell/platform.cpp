@@ -52,19 +52,20 @@ void yield_thread() { sched_yield(); }
 void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool file_exists(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0;
 }
 
 bool is_regular_file(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
 
 bool same_file(const char* a, const char* b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/notation.h"
+#include "search/records.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr const char* POINTS_SEPARATORS = ", \"\n\r";
 
 bool reads_as(const char* text, Move m) {
   Move parsed;
-  return parse_move(text, &parsed) && parsed == m;
+  return parse_move(&game_td->pos, text, &parsed) && parsed == m;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ bool epd_move_correct(const EpdRecord& r, Move m) {
   bool any_read = false, played = false;
   for_each_word(r.am, MOVE_LIST_SEPARATORS, [&](const char* w) {
     Move parsed;
-    if (!parse_move(w, &parsed)) return;
+    if (!parse_move(&game_td->pos, w, &parsed)) return;
     any_read = true;
     played = played || parsed == m;
   });

@@ -58,6 +58,7 @@ bool parse_epd(const char* line, EpdRecord* r) {
         {"id", r->id, EPD_LONG_SIZE, &r->has_id},
     };
     for (const Field& f : fields_table)
-      if (opcode_len == 2 && std::strncmp(opcode, f.opcode, 2) == 0) store(f.field, f.size, operands, operands_len, f.present);
+      if (opcode_len == 2 && std::strncmp(opcode, f.opcode, 2) == 0)
+        store(f.field, f.size, operands, operands_len, f.present);
   }
 }

@@ -1,15 +1,14 @@
 #include "tools/epd_suite.h"
 #include <cstdint>
 #include <cstring>
-#include "board/display.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "search/root.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "shell/castle_rights.h"
+#include "shell/display.h"
 #include "shell/output.h"
+#include "shell/report.h"
 #include "shell/platform.h"
 #include "shell/shell_state.h"
 #include "tools/epd_judge.h"
@@ -20,8 +19,8 @@
 namespace {
 
 constexpr int MIN_RECORD_LENGTH = 10;
-constexpr int NO_HASH_DEPTH = 3;     // tiny searches gain nothing from the table
-constexpr int NO_SLEEP_DEPTH = 2;    // and take far less than a sleep
+constexpr int NO_HASH_DEPTH = 3;   // tiny searches gain nothing from the table
+constexpr int NO_SLEEP_DEPTH = 2;  // and take far less than a sleep
 constexpr float QUIET_NOISE = 9999;
 
 struct SuiteTotals {
@@ -155,9 +154,9 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     t.points_possible += p.possible;
 
     if (!quiet) {
-      print_final_info();
+      report_final_info();
       char move_text[16];
-      move_to_text(m, move_text);
+      move_to_text(m, move_text, move_text_style());
       print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, %0.0fK nps\n", move_text, elapsed, sc.score,
                   double(nodes), double(nodes) / (0.001 + elapsed) / 1000.0);
     }

@@ -121,10 +121,8 @@ void end_comment(PgnReader* r) {
 void move_text_char(PgnReader* r, char c) {
   if (r->token_len >= 0) {
     if (!ends_token(c)) {
-      if (r->token_len < PGN_TOKEN_SIZE - 1)
-        r->token[r->token_len++] = c;
-      else
-        r->token_too_long = true;
+      if (r->token_len < PGN_TOKEN_SIZE - 1) r->token[r->token_len++] = c;
+      else r->token_too_long = true;
       return;
     }
     end_token(r);
@@ -173,8 +171,7 @@ void reader_char(PgnReader* r, char c) {
       r->header[0] = '[';
       r->header_len = 1;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (r->kind) {
     case LINE_HEADER:
@@ -185,11 +182,8 @@ void reader_char(PgnReader* r, char c) {
         r->header[r->header_len++] = c;
       }
       return;
-    case LINE_MOVES:
-      move_text_char(r, c);
-      break;
-    default:
-      break;
+    case LINE_MOVES: move_text_char(r, c); break;
+    default: break;
   }
   if (c == '\n') r->kind = LINE_START;
 }

@@ -59,10 +59,8 @@ bool looks_like_mistake(const PgnGame* g, int i) {
 void write_listing_line(ScanOutput* o, const PgnGame* g, int i, const Position* pos, bool* previous_mistake) {
   const PgnMove& m = g->moves[i];
   char prefix[16];
-  if (pos->side == WHITE)
-    std::snprintf(prefix, sizeof prefix, "%3d. ", (i + g->first_side) / 2 + 1);
-  else
-    std::strcpy(prefix, "     ");
+  if (pos->side == WHITE) std::snprintf(prefix, sizeof prefix, "%3d. ", (i + g->first_side) / 2 + 1);
+  else std::strcpy(prefix, "     ");
   char comment[512] = "";
   size_t len = 0;
   auto add = [&](const char* text) {
@@ -123,11 +121,9 @@ void scan_game(ScanOutput* o, const PgnGame* g, int mode) {
   for (int i = 0; i < g->count; ++i) {
     const PgnMove& m = g->moves[i];
     Move move;
-    if (!parse_move(m.text, &move)) break;
+    if (!parse_move(pos, m.text, &move)) break;
     switch (mode) {
-      case SCAN_LISTING:
-        write_listing_line(o, g, i, pos, &previous_mistake);
-        break;
+      case SCAN_LISTING: write_listing_line(o, g, i, pos, &previous_mistake); break;
       case SCAN_EVAL_RESULT:
         if (i < g->count - EVAL_END_MARGIN && (i >= EVAL_BOOK_MOVES || m.score != 0) && i < EVAL_MOVE_LIMIT &&
             pos->fifty <= EVAL_FIFTY_LIMIT && m.score >= -EVAL_SCORE_LIMIT && m.score <= EVAL_SCORE_LIMIT &&

@@ -5,6 +5,7 @@
 #include "search/time_control.h"
 #include "shell/command_loop.h"
 #include "shell/platform.h"
+#include "shell/snapshot.h"
 
 namespace {
 
@@ -38,16 +39,15 @@ void run_tool_search(int wait_flags) {
   sc.clock[0] = limits.clock[0];
   sc.clock[1] = limits.clock[1];
   sc.moves_to_go = limits.moves_to_go;
-  search_setup();
+  prepare_search();
+  report_root_eval();
   if (start_search(STATE_TOOL_SEARCH) != 0) std::exit(-1);
   for (;;) {
     uint8_t st = sc.state.load(std::memory_order_acquire);
     // Any state but a running tool search means a command consumed it.
     if ((st & STATE_FINISHED) || st != STATE_TOOL_SEARCH) break;
-    if (wait_flags & TOOL_WAIT_SLEEP)
-      sleep_ms(1);
-    else
-      yield_thread();
+    if (wait_flags & TOOL_WAIT_SLEEP) sleep_ms(1);
+    else yield_thread();
     time_check();
     // The engine's time check leaves tool searches alone: their limit is the
     // fixed time per position, once the first iteration has a move.

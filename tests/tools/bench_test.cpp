@@ -68,9 +68,8 @@ TEST(Bench, CommandsDuringTheRunEndOnePositionEach) {
     const char* command;
     size_t positions;
   };
-  const Case cases[] = {{"go depth 3", 20},       {"go infinite", 20}, {"go ponder", 20},
-                        {"ucinewgame", 20},       {"stop", 20},        {"position startpos", 20},
-                        {"isready", 20},          {"quit", 1}};
+  const Case cases[] = {{"go depth 3", 20}, {"go infinite", 20},       {"go ponder", 20}, {"ucinewgame", 20},
+                        {"stop", 20},       {"position startpos", 20}, {"isready", 20},   {"quit", 1}};
   for (const Case& c : cases) {
     EnginePipe engine({"-use_hce", "-d", "8", "-bench"});
     engine.send(c.command);

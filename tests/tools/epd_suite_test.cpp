@@ -24,7 +24,8 @@ TEST(EpdRecord, OperationsAndTheirLimits) {
     const char* id;  // null: absent
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K2R w K - bm Qg6 Rxf7; id \"s1\";", true, "4k3/8/8/8/8/8/8/4K2R w K -", "Qg6 Rxf7", "\"s1\""},
+      {"4k3/8/8/8/8/8/8/4K2R w K - bm Qg6 Rxf7; id \"s1\";", true, "4k3/8/8/8/8/8/8/4K2R w K -", "Qg6 Rxf7",
+       "\"s1\""},
       // Counters of a full FEN are skipped.
       {"6k1/8/8/8/8/8/8/3R2K1 w - - 0 1 bm Rd8#;", true, "6k1/8/8/8/8/8/8/3R2K1 w - -", "Rd8#", nullptr},
       // A last operation without ';' is ignored.
@@ -90,7 +91,7 @@ TEST_F(EpdJudge, BestMovesAvoidMovesAndPoints) {
       {"am e4;", mv("d2", "d4"), true, 0, 0},
       {"am e4;", mv("e2", "e4"), false, 0, 0},
       {"am e4 d4;", mv("d2", "d4"), false, 0, 0},
-      {"am Qxb2;", mv("d2", "d4"), false, 0, 0},  // no such move here: nothing to avoid
+      {"am Qxb2;", mv("d2", "d4"), false, 0, 0},       // no such move here: nothing to avoid
       {"bm d4; am e4;", mv("g1", "f3"), false, 0, 0},  // bm decides
       {"c0 Nf3=10, e4=7, d4=5;", mv("e2", "e4"), false, 7, 10},
       {"c0 \"Nf3=10, e4=7, d4=5\";", mv("c2", "c4"), false, 0, 10},
@@ -226,8 +227,8 @@ TEST(EpdSuiteBinary, CommandsDuringTheRun) {
     const char* command;
     int positions;
   };
-  const Case cases[] = {{"stop", 3}, {"quit", 1}, {"go depth 2", 3}, {"go infinite", 3}, {"ucinewgame", 3},
-                        {"position startpos moves e2e4", 3}};
+  const Case cases[] = {{"stop", 3},        {"quit", 1},       {"go depth 2", 3},
+                        {"go infinite", 3}, {"ucinewgame", 3}, {"position startpos moves e2e4", 3}};
   for (const Case& c : cases) {
     // Ten minutes per position unless a command ends it.
     EnginePipe engine({"-use_hce", "-t", "600", "-anepd", suite, "-o", dir + "/out.epd"});

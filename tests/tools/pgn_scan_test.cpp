@@ -31,7 +31,7 @@ TEST(CommentScore, FormsWrittenByMatchManagers) {
       {"eval 40, depth 12", true, -40},
       {"eval , depth 12", false, SCORE_UNREADABLE},
       {"+99999.00/10", false, SCORE_COMMENT_LIMIT},
-      {"12/3", false, SCORE_UNREADABLE},           // too short to be a score
+      {"12/3", false, SCORE_UNREADABLE},            // too short to be a score
       {"see http://x/y", false, SCORE_UNREADABLE},  // not a number
       {"[%clk 0:03:00]", false, SCORE_UNREADABLE},
       {"", false, SCORE_UNREADABLE},
@@ -47,10 +47,10 @@ TEST(CommentScore, ResultTags) {
 }
 
 // 40 plies from the start position, no check on the way.
-const char* const RUY_LOPEZ[] = {"e4",  "e5",  "Nf3", "Nc6", "Bb5", "a6",   "Ba4", "Nf6", "O-O", "Be7",
-                                 "Re1", "b5",  "Bb3", "d6",  "c3",  "O-O",  "h3",  "Nb8", "d4",  "Nbd7",
+const char* const RUY_LOPEZ[] = {"e4",   "e5",  "Nf3", "Nc6", "Bb5", "a6",  "Ba4", "Nf6", "O-O", "Be7",
+                                 "Re1",  "b5",  "Bb3", "d6",  "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7",
                                  "Nbd2", "Bb7", "Bc2", "Re8", "Nf1", "Bf8", "Ng3", "g6",  "a4",  "c5",
-                                 "d5",  "c4",  "Bg5", "h6",  "Be3", "Nc5", "Qd2", "h5",  "Bg5", "Be7"};
+                                 "d5",   "c4",  "Bg5", "h6",  "Be3", "Nc5", "Qd2", "h5",  "Bg5", "Be7"};
 constexpr int RUY_PLIES = 40;
 
 // A score as fastchess writes it, or a given comment text.
@@ -272,7 +272,8 @@ std::string normal_game() {
 
 TEST_F(PgnScan, HostileInputNeverStopsTheFollowingGame) {
   std::string thousands_of_moves;
-  for (int i = 0; i < 1500; ++i) thousands_of_moves += i % 2 ? (i % 4 == 1 ? "Nf6 " : "Ng8 ") : (i % 4 == 0 ? "Nf3 " : "Ng1 ");
+  for (int i = 0; i < 1500; ++i)
+    thousands_of_moves += i % 2 ? (i % 4 == 1 ? "Nf6 " : "Ng8 ") : (i % 4 == 0 ? "Nf3 " : "Ng1 ");
   std::string garbage;
   uint32_t x = 12345;
   for (int i = 0; i < 20000; ++i) {
