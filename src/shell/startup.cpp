@@ -9,6 +9,7 @@
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/records.h"
+#include "search/snapshot.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
@@ -26,6 +27,7 @@
 #include "tools/bench.h"
 #include "tools/epd_suite.h"
 #include "tools/pgn_scan.h"
+#include "tools/rescore.h"
 
 static void set_defaults() {
   SearchControl& sc = search_control;
@@ -59,6 +61,10 @@ static void shutdown() {
   close_log();
 }
 
+// Depths above these mean "no depth given" to the tuning-file tools.
+constexpr int MKTUNE1_DEPTH_CAP = 10;
+constexpr int MKTUNE2_DEPTH_CAP = 15;
+
 // Runs the tool the switches chose; returns the exit code.
 static int run_tool() {
   switch (tool_mode) {
@@ -77,7 +83,19 @@ static int run_tool() {
       if (!shell_state.output_file[0])
         copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
       return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
-    // seam: the book builder (11) and tuning files (13, 14) run here.
+    case TOOL_MKTUNE1:
+    case TOOL_MKTUNE2: {
+      bool pv_end = tool_mode == TOOL_MKTUNE1;
+      shell_state.noise = NOISE_NEVER;
+      // Deep searches are not what tuning files want: the default searches
+      // the quiescence line alone.
+      if (search_control.depth_limit > (pv_end ? MKTUNE1_DEPTH_CAP : MKTUNE2_DEPTH_CAP))
+        search_control.depth_limit = 0;
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
+      return rescore_epd(shell_state.input_file, shell_state.output_file,
+                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES);
+    }
     default: print_line("this tool is not built into this version"); return 1;
   }
 }
