@@ -15,6 +15,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/bestmove.h"
+#include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "shell/output.h"
@@ -58,9 +59,18 @@ void start_requested_search() {
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
   prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
-  // seam: opening book move for a GoRequested search when OwnBook is on.
   const char* unsound = position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
+  Move book = requested == STATE_GO_REQUESTED && settings.own_book && !unsound ? game_book_move() : MOVE_NONE;
+  if (book) {
+    // Played at once: no search ran, so nothing of an earlier one may be reported.
+    sc.pv[1] = book;
+    sc.score = 0;
+    sc.result_depth = 0;
+    for (auto& t : sc.totals) t = 0;
+    sc.state.store(uint8_t(STATE_SEARCHING | STATE_FINISHED), std::memory_order_release);
+    return;
+  }
   if (game_td->pos.fifty > 100 || unsound) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
                            STATE_FINISHED),

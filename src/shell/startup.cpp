@@ -6,11 +6,13 @@
 #include "board/attacks.h"
 #include "shell/display.h"
 #include "board/position.h"
+#include "book/book_builder.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/snapshot.h"
 #include "search/tt.h"
+#include "shell/book_build.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/numbers.h"
@@ -96,6 +98,7 @@ static int run_tool() {
       return rescore_epd(shell_state.input_file, shell_state.output_file,
                          pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES);
     }
+    case TOOL_MKBOOK: return build_book(shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
     default: print_line("this tool is not built into this version"); return 1;
   }
 }

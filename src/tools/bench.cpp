@@ -1,5 +1,5 @@
 #include "tools/bench.h"
-#include "tools/tool_search.h"
+#include <cstdint>
 #include <cstdlib>
 #include "board/position.h"
 #include "search/records.h"
@@ -11,6 +11,7 @@
 #include "shell/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
+#include "tools/tool_search.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
     "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
@@ -42,7 +43,9 @@ void run_bench(int count, bool main_thread_search) {
   if (sc.depth_limit > 40) sc.depth_limit = 17;
   tool_limits_capture();
   print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
-  float total_nodes = 0, total_time = 0.01f;
+  // Counted exactly: a float total would round the sum of twenty searches.
+  uint64_t total_nodes = 0;
+  float total_time = 0.01f;
   for (int i = 0; i < count && i < BENCH_POSITIONS; i++) {
     set_from_fen(&game_td->pos, bench_fens[i]);
     game_td->hist_len = 0;
@@ -59,11 +62,12 @@ void run_bench(int count, bool main_thread_search) {
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();
     float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-    total_nodes += float(sc.totals[0]);
+    total_nodes += sc.totals[0];
     total_time += elapsed;
     print_linef("pos %2d: %6.2f seconds", i, elapsed);
     if (shell_state.quit) break;
   }
-  print_linef("total time= %0.2f seconds, nodes= %.0f, nps= %.0f", total_time, total_nodes, total_nodes / total_time);
+  print_linef("total time= %0.2f seconds, nodes= %llu, nps= %.0f", total_time,
+              static_cast<unsigned long long>(total_nodes), double(total_nodes) / total_time);
   shell_state.quit = 1;
 }

@@ -143,11 +143,12 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     double elapsed = sc.elapsed.load(std::memory_order_relaxed);
     uint64_t nodes = sc.totals[0];
     t.time += elapsed;
-    t.depth_sum += sc.result_depth;
+    t.depth_sum += sc.result_depth.load(std::memory_order_relaxed);
     t.nodes += nodes;
     t.bf_sum += branching_factor();
 
     Move m = sc.pv[1];
+    int score = sc.score.load(std::memory_order_relaxed);
     if (epd_move_correct(r, m)) t.correct++;
     EpdPoints p = epd_points(r, m);
     t.points += p.scored;
@@ -157,11 +158,11 @@ int run_epd_suite(const char* input_path, const char* output_path) {
       report_final_info();
       char move_text[16];
       move_to_text(m, move_text, move_text_style());
-      print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, %0.0fK nps\n", move_text, elapsed, sc.score,
+      print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, %0.0fK nps\n", move_text, elapsed, score,
                   double(nodes), double(nodes) / (0.001 + elapsed) / 1000.0);
     }
     if (m) {
-      write_record(out, r, line, m, sc.score);
+      write_record(out, r, line, m, score);
       std::fflush(out);  // a run cut short keeps every record written
     }
     if (quit) break;

@@ -68,7 +68,7 @@ int16_t comment_score(const char* comment, bool black_moved) {
 }
 
 int result_code_of(const char* tag_value) {
-  if (std::strstr(tag_value, "1-0")) return RESULT_WHITE_WINS;
-  if (std::strstr(tag_value, "0-1")) return RESULT_BLACK_WINS;
-  return RESULT_OTHER;
+  if (std::strstr(tag_value, "1-0")) return SCAN_WHITE_WINS;
+  if (std::strstr(tag_value, "0-1")) return SCAN_BLACK_WINS;
+  return SCAN_OTHER_RESULT;
 }

@@ -71,7 +71,7 @@ void end_header_line(PgnReader* r) {
     if (std::strstr(line, "Round ")) std::fprintf(o->out, "[Tag \"game_%d\"]\n", o->games);
   }
   if (std::strstr(line, "Event ")) {
-    r->game.result_code = RESULT_OTHER;
+    r->game.result_code = SCAN_OTHER_RESULT;
     r->skip = false;
     r->game.fen[0] = 0;
     r->game.first_side = WHITE;
@@ -240,7 +240,7 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   r->mode = mode;
   r->kind = LINE_START;
   r->token_len = -1;
-  r->game.result_code = RESULT_OTHER;
+  r->game.result_code = SCAN_OTHER_RESULT;
 
   static char block[READ_BLOCK];
   size_t n;

@@ -19,7 +19,7 @@ constexpr int PGN_TOKEN_SIZE = 16;  // SAN needs at most 7; longer tokens never 
 constexpr int FEN_TAG_SIZE = 128;
 
 enum ScanMode : int { SCAN_LISTING = 1, SCAN_EVAL_RESULT = 2, SCAN_MOVE_PLAYED = 3, SCAN_ROOK_ENDINGS = 4 };
-enum ResultCode : int { RESULT_WHITE_WINS = 0, RESULT_BLACK_WINS = 1, RESULT_OTHER = 2 };
+enum ScanResult : int { SCAN_WHITE_WINS = 0, SCAN_BLACK_WINS = 1, SCAN_OTHER_RESULT = 2 };
 
 struct PgnMove {
   char text[PGN_TOKEN_SIZE];

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "shell/output.h"
 #include "shell/platform.h"
@@ -29,10 +30,6 @@ constexpr double LOSS_ABOVE = 0.65;
 constexpr double DRAW_LOW = 0.15;
 constexpr double DRAW_HIGH = 0.85;
 
-// Root tablebase results as the search publishes them.
-constexpr int WDL_NONE = -1;
-constexpr int WDL_LOSS = 0;
-constexpr int WDL_WIN = 4;
 constexpr int TB_WIN_SCORE = 9800;
 constexpr int TB_WIN_KEEP = 9899;  // a mate score found by the search stays
 constexpr int TB_LOSS_KEEP = -9900;
@@ -141,7 +138,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind) {
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);
-    int s = table_adjusted(sc.score, sc.root_wdl);
+    int s = table_adjusted(sc.score.load(std::memory_order_relaxed), sc.root_wdl.load(std::memory_order_relaxed));
     if (!r.has_gr || search_agrees(g, result_probability(s))) {
       char fen[EPD_POSITION_SIZE];
       if (kind == RESCORE_WITH_TABLES) {

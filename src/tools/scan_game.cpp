@@ -43,7 +43,7 @@ bool has_score(int16_t s) { return s != SCORE_NONE && s != SCORE_UNREADABLE; }
 
 // Game result from the side to move's view: 1 win, 0.5 draw, 0 loss.
 double result_for(int result_code, int side) {
-  double white = result_code == RESULT_WHITE_WINS ? 1.0 : result_code == RESULT_BLACK_WINS ? 0.0 : 0.5;
+  double white = result_code == SCAN_WHITE_WINS ? 1.0 : result_code == SCAN_BLACK_WINS ? 0.0 : 0.5;
   return side == WHITE ? white : 1.0 - white;
 }
 

@@ -51,7 +51,8 @@ void run_tool_search(int wait_flags) {
     time_check();
     // The engine's time check leaves tool searches alone: their limit is the
     // fixed time per position, once the first iteration has a move.
-    if (sc.elapsed.load(std::memory_order_relaxed) >= sc.target_time && sc.result_depth >= 1)
+    if (sc.elapsed.load(std::memory_order_relaxed) >= sc.target_time &&
+        sc.result_depth.load(std::memory_order_relaxed) >= 1)
       sc.stop.store(1, std::memory_order_relaxed);
     if (wait_flags & TOOL_WAIT_COMMANDS) process_one_command();
   }

@@ -40,10 +40,10 @@ TEST(CommentScore, FormsWrittenByMatchManagers) {
 }
 
 TEST(CommentScore, ResultTags) {
-  EXPECT_EQ(result_code_of("1-0"), RESULT_WHITE_WINS);
-  EXPECT_EQ(result_code_of("0-1"), RESULT_BLACK_WINS);
-  EXPECT_EQ(result_code_of("1/2-1/2"), RESULT_OTHER);
-  EXPECT_EQ(result_code_of("*"), RESULT_OTHER);
+  EXPECT_EQ(result_code_of("1-0"), SCAN_WHITE_WINS);
+  EXPECT_EQ(result_code_of("0-1"), SCAN_BLACK_WINS);
+  EXPECT_EQ(result_code_of("1/2-1/2"), SCAN_OTHER_RESULT);
+  EXPECT_EQ(result_code_of("*"), SCAN_OTHER_RESULT);
 }
 
 // 40 plies from the start position, no check on the way.
