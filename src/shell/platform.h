@@ -28,3 +28,7 @@ bool is_regular_file(const char* path);
 bool same_file(const char* a, const char* b);
 // True when the file is gone afterwards.
 bool delete_file(const char* path);
+
+// Runs work(arg) in a copy of this process with its output discarded: true
+// when it returned normally, false when it crashed or aborted.
+bool runs_cleanly_in_child(void (*work)(void*), void* arg);

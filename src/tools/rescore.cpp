@@ -8,11 +8,13 @@
 #include "board/position.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/tb_hooks.h"
 #include "search/tt.h"
 #include "shell/output.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tablebases.h"
 #include "tools/epd_record.h"
 #include "tools/text_lines.h"
 #include "tools/tool_search.h"
@@ -33,6 +35,8 @@ constexpr double DRAW_HIGH = 0.85;
 constexpr int TB_WIN_SCORE = 9800;
 constexpr int TB_WIN_KEEP = 9899;  // a mate score found by the search stays
 constexpr int TB_LOSS_KEEP = -9900;
+// Probe depth that every table's rule allows.
+constexpr int ANY_PROBE_DEPTH = 99;
 
 bool stored_labels_contradict(double g, double p) {
   if (g == 1.0) return p < WIN_BELOW;
@@ -53,6 +57,17 @@ int table_adjusted(int s, int wdl) {
   if (wdl == WDL_WIN) return s < TB_WIN_KEEP ? TB_WIN_SCORE : s;
   if (wdl == WDL_LOSS) return s > TB_LOSS_KEEP ? -TB_WIN_SCORE : s;
   return 0;  // drawn, also a win or loss the fifty-move rule spoils
+}
+
+// The root's table result: the search's, or (a search of depth 0 decides
+// nothing at the root) a probe of its own.
+int root_table_result(const Position* pos) {
+  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
+  if (wdl >= WDL_LOSS && wdl <= WDL_WIN) return wdl;
+  int code = WDL_NONE, dtz = 0;
+  Move move = 0;
+  wdl = root_tb_probe(pos, &code, &dtz, &move);
+  return wdl != WDL_NONE ? wdl : search_tb_probe(pos, ANY_PROBE_DEPTH);
 }
 
 bool side_to_move_in_check(const Position* pos) { return is_attacked(pos, pos->king_sq[pos->side], pos->side ^ 1); }
@@ -100,10 +115,8 @@ int rescore_epd(const char* in_path, const char* out_path, int kind) {
   SearchControl& sc = search_control;
   shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
   if (sc.depth_limit < NO_HASH_DEPTH) sc.use_hash = 0;
-  if (kind == RESCORE_WITH_TABLES) {
-    // seam: tablebases from settings.syzygy_path (the configured SyzygyPath)
-    // are initialised here once the tablebase code is on main.
-  }
+  // The configured SyzygyPath: configuration file, "-tbpath" or the option.
+  if (kind == RESCORE_WITH_TABLES) init_tablebases(settings.syzygy_path);
   tool_limits_capture();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
@@ -138,7 +151,8 @@ int rescore_epd(const char* in_path, const char* out_path, int kind) {
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);
-    int s = table_adjusted(sc.score.load(std::memory_order_relaxed), sc.root_wdl.load(std::memory_order_relaxed));
+    int wdl = kind == RESCORE_WITH_TABLES ? root_table_result(pos) : WDL_NONE;
+    int s = table_adjusted(sc.score.load(std::memory_order_relaxed), wdl);
     if (!r.has_gr || search_agrees(g, result_probability(s))) {
       char fen[EPD_POSITION_SIZE];
       if (kind == RESCORE_WITH_TABLES) {

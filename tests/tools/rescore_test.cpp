@@ -128,6 +128,29 @@ TEST_F(RescorePvWalk, WritesTheEndOfTheVariationWithSignsFromItsSideToMove) {
   uci.quit();
 }
 
+TEST(RescoreBinary, KindTwoScoresTableWinsLossesAndDraws) {
+  std::string dir = make_temp_dir();
+  std::ofstream(dir + "/in.epd") << "8/8/8/4k3/8/8/8/KQ6 w - -\n8/8/8/4k3/8/8/8/KQ6 b - -\n"
+                                    "4k3/7r/8/8/8/8/8/R3K3 w - -\n";
+  std::string tables = std::string(RILK_SHARED_DIR) + "/syzygy";
+  for (const char* depth : {"0", "2"}) {
+    EngineRun run = run_engine({"-use_hce", "-d", depth, "-tbpath", tables, "-mktune2", "in.epd"}, "", dir, 60000);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("found 35 tablebases"), std::string::npos) << run.output;
+    std::vector<std::string> lines = split_lines(read_file(dir + "/tune_new.epd"));
+    ASSERT_EQ(lines.size(), 3u) << depth;
+    EXPECT_EQ(lines[0], "8/8/8/4k3/8/8/8/KQ6 w - - sc 9800;") << depth;
+    EXPECT_EQ(lines[1], "8/8/8/4k3/8/8/8/KQ6 b - - sc -9800;") << depth;
+    EXPECT_EQ(lines[2], "4k3/7r/8/8/8/8/8/R3K3 w - - sc 0;") << depth;
+  }
+  // Without tables the search's own score stands.
+  EngineRun run = run_engine({"-use_hce", "-d", "0", "-mktune2", "in.epd"}, "", dir, 60000);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> lines = split_lines(read_file(dir + "/tune_new.epd"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0], "8/8/8/4k3/8/8/8/KQ6 w - - sc 9800;");
+}
+
 TEST(RescoreBinary, RefusesToOverwriteItsInput) {
   std::string dir = make_temp_dir();
   std::string text = std::string(START) + " ce 10;\n";
