@@ -26,3 +26,7 @@ bool file_exists(const char* path);
 bool is_regular_file(const char* path);
 // True when the file is gone afterwards.
 bool delete_file(const char* path);
+
+// Runs work(arg) in a copy of this process with its output discarded: true
+// when it returned normally, false when it crashed or aborted.
+bool runs_cleanly_in_child(void (*work)(void*), void* arg);

@@ -22,6 +22,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/tablebases.h"
 #include "shell/trace.h"
 #include "shell/uci.h"
 #include "tools/bench.h"
@@ -129,7 +130,7 @@ int engine_main(int argc, char** argv) {
 
   set_from_fen(&game_td->pos, START_FEN);
   calibrate_speed();
-  // seam: initialise the tablebases with settings.syzygy_path.
+  init_tablebases(settings.syzygy_path);
   set_from_fen(&game_td->pos, START_FEN);
   if (shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
 
