@@ -66,6 +66,13 @@ bool is_regular_file(const char* path) {
 
 bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
 
+bool same_file(const char* a, const char* b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool runs_cleanly_in_child(void (*work)(void*), void* arg) {
   std::fflush(stdout);
   std::fflush(stderr);

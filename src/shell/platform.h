@@ -24,6 +24,8 @@ void ignore_broken_pipe();
 bool file_exists(const char* path);
 // True for an ordinary file: not a device, pipe or directory that could read without end.
 bool is_regular_file(const char* path);
+// True when both names lead to one existing file (links and "./" spellings included).
+bool same_file(const char* a, const char* b);
 // True when the file is gone afterwards.
 bool delete_file(const char* path);
 
