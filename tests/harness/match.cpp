@@ -7,7 +7,12 @@
 //              [-engine2 PATH] [-arg1 A]... [-arg2 A]... [-opt1 NAME=VALUE]...
 //              [-opt2 NAME=VALUE]... [-nodes N]
 //              [-pgn FILE] [-book_plies N] [-balance CP] [-fresh]
-//              [-resign CP] [-- engine args]
+//              [-resign CP] [-fens FILE] [-tables DIR] [-- engine args]
+// With -fens the games start from the file's positions (one FEN a line, '#'
+// starts a comment), each played once with either engine as White, instead
+// of random openings. With -tables the engines get SyzygyPath DIR,
+// and the summary counts the starts the tables call won and how many of
+// those games the winning side won.
 // With -engine2 the second engine runs that binary; -arg1/-arg2 add an
 // argument to the first/second engine only (after the shared ones), and
 // -opt1/-opt2 a "setoption" sent to it after "uci" (e.g. NN_file=a.bin). When the
@@ -36,6 +41,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +57,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "search/tb_hooks.h"
+#include "tablebase/tablebase.h"
 #include "search/records.h"
 
 namespace {
@@ -197,6 +206,7 @@ struct Options {
   unsigned seed = 1;
   long nodes = 0;  // > 0: fixed nodes per move instead of clocks
   std::string pgn;
+  std::string fens, tables;
   int book_plies = 4;
   int balance = 0;  // 0: openings are not checked
   bool fresh = false;
@@ -268,10 +278,12 @@ std::string san_of(Position* pos, Move m) {
 }
 
 // One game; engines[0] plays White.
-Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const std::vector<std::string>& opening,
-                 Stats* stats, std::vector<PlyNote>* notes, bool* adjudicated) {
+Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const std::string& start_fen,
+                 const std::vector<std::string>& opening, Stats* stats, std::vector<PlyNote>* notes,
+                 bool* adjudicated) {
   Position* pos = &game->pos;
-  set_from_fen(pos, START_FEN);
+  set_from_fen(pos, start_fen.c_str());
+  const std::string position_cmd = start_fen == START_FEN ? "position startpos" : "position fen " + start_fen;
   notes->clear();
   *adjudicated = false;
   std::string moves;
@@ -342,7 +354,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
           return FAULT;
         }
       }
-      eng->send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+      eng->send(position_cmd + (moves.empty() ? std::string() : " moves" + moves));
       start = now();
       eng->send(std::string("go ") + go);
     }
@@ -418,7 +430,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
         return FAULT;
       }
       ponder_guess[side] = ponder;
-      eng->send("position startpos moves" + moves + " " + ponder);
+      eng->send(position_cmd + " moves" + moves + " " + ponder);
       go_clocks("go ponder ");
       eng->send(go);
     }
@@ -428,13 +440,22 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
 const char* result_text(Result r) { return r == WHITE_WINS ? "1-0" : r == BLACK_WINS ? "0-1" : "1/2-1/2"; }
 
 // One game as match managers write it; lines stay short for line-based readers.
-std::string pgn_game(int round, const std::string& white, const std::string& black, Result r, bool adjudicated,
-                     const std::vector<PlyNote>& notes) {
+std::string pgn_game(int round, const std::string& white, const std::string& black, const std::string& start_fen,
+                     Result r, bool adjudicated, const std::vector<PlyNote>& notes) {
   std::string out;
   out += "[Event \"Rilk self-play\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n";
   out += "[Round \"" + std::to_string(round) + "\"]\n";
   out += "[White \"" + white + "\"]\n[Black \"" + black + "\"]\n";
   out += std::string("[Result \"") + result_text(r) + "\"]\n";
+  // A game from a set-up position: readers replay it from the FEN tag.
+  const bool set_up = start_fen != START_FEN;
+  if (set_up) {
+    // Counters are added when the start has none.
+    constexpr long FEN_FIELDS_WITHOUT_COUNTERS = 4;
+    const bool counters = std::count(start_fen.begin(), start_fen.end(), ' ') >= FEN_FIELDS_WITHOUT_COUNTERS;
+    out += "[SetUp \"1\"]\n[FEN \"" + start_fen + (counters ? "" : " 0 1") + "\"]\n";
+  }
+  const size_t black_first = set_up && start_fen.find(" b ") != std::string::npos ? 1 : 0;
   out += "[PlyCount \"" + std::to_string(notes.size()) + "\"]\n";
   out += std::string("[Termination \"") + (adjudicated ? "adjudication" : "normal") + "\"]\n\n";
   constexpr size_t LINE_WIDTH = 79;
@@ -448,7 +469,9 @@ std::string pgn_game(int round, const std::string& white, const std::string& bla
     line += token;
   };
   for (size_t i = 0; i < notes.size(); i++) {
-    std::string token = (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : std::string()) + notes[i].san;
+    const size_t ply = i + black_first;
+    std::string number = ply % 2 == 0 ? std::to_string(ply / 2 + 1) + ". " : i == 0 ? "1... " : "";
+    std::string token = number + notes[i].san;
     put(token + " {" + notes[i].comment + "}");
   }
   put(result_text(r));
@@ -500,6 +523,30 @@ bool probe_score(Engine* eng, const std::vector<std::string>& opening, int* cp) 
   if (!eng->wait_for("bestmove", nullptr, 30)) return false;
   *cp = score_cp(parse_info(eng->last_info));
   return true;
+}
+
+// The starting positions of a file, each checked to be one the engine accepts.
+bool read_fens(const std::string& path, ThreadData* game, std::vector<std::string>* out) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+  }
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string s = line;
+    s = s.substr(0, s.find('#'));
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (s.empty()) continue;
+    if (set_from_fen(&game->pos, s.c_str()) != 0 || position_unsound_reason(&game->pos)) {
+      std::fprintf(stderr, "not a playable position: %s\n", s.c_str());
+      std::fclose(f);
+      return false;
+    }
+    out->push_back(s);
+  }
+  std::fclose(f);
+  return !out->empty();
 }
 
 // Random legal plies from the start position; the caller's generator decides.
@@ -554,6 +601,8 @@ int main(int argc, char** argv) {
     else if (a == "-maxply") opt.maxply = std::atoi(next());
     else if (a == "-movestogo") opt.movestogo = std::atoi(next());
     else if (a == "-engine2") opt.engine2 = next();
+    else if (a == "-fens") opt.fens = next();
+    else if (a == "-tables") opt.tables = next();
     else if (a == "-arg1") opt.own_args[0].push_back(next());
     else if (a == "-arg2") opt.own_args[1].push_back(next());
     else if (a == "-opt1") opt.own_options[0].push_back(next());
@@ -622,6 +671,7 @@ int main(int argc, char** argv) {
     engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
     engines[e].send("setoption name Threads value " + std::to_string(opt.threads));
     engines[e].send(std::string("setoption name Ponder value ") + (opt.ponder ? "true" : "false"));
+    if (!opt.tables.empty()) engines[e].send("setoption name SyzygyPath value " + opt.tables);
     for (auto& o : opt.own_options[e]) {
       size_t eq = o.find('=');
       if (eq == std::string::npos) return false;
@@ -637,6 +687,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::vector<std::string> starts;
+  if (!opt.fens.empty() && !read_fens(opt.fens, game, &starts)) return 1;
+  // Which side the tables say wins each start (-1: none, or not in the tables).
+  std::vector<int> winner(starts.size(), -1);
+  if (!opt.tables.empty()) {
+    TbInitReport report = tb_init(opt.tables.c_str());
+    std::printf("tables: %d found\n", report.found);
+    for (size_t i = 0; i < starts.size(); i++) {
+      set_from_fen(&game->pos, starts[i].c_str());
+      int w = search_tb_probe(&game->pos, 100);
+      if (w == WDL_WIN) winner[i] = game->pos.side;
+      if (w == WDL_LOSS) winner[i] = game->pos.side ^ 1;
+    }
+  }
+  int won_starts = 0, converted = 0;
+
   Stats stats;
   int faults = 0;
   std::vector<std::string> opening;
@@ -644,7 +710,14 @@ int main(int argc, char** argv) {
   double started = now();
   for (int g = first_game; g < opt.games; g++) {
     int opening_index = opt.fresh ? g : g / 2;
-    if (opt.fresh || g % 2 == 0 || g == first_game) {
+    std::string start_fen = START_FEN;
+    int start_winner = -1;
+    if (!starts.empty()) {
+      size_t k = size_t(g / 2) % starts.size();
+      start_fen = starts[k];
+      start_winner = winner[k];
+      opening.clear();
+    } else if (opt.fresh || g % 2 == 0 || g == first_game) {
       // Each opening follows from the seed and its number alone, so a resumed
       // shard plays the same games it would have played.
       std::seed_seq seq{opt.seed, unsigned(opening_index)};
@@ -660,7 +733,11 @@ int main(int argc, char** argv) {
     Engine* order[2] = {&engines[g % 2], &engines[1 - g % 2]};
     fault.clear();
     bool adjudicated = false;
-    Result r = play_game(order, opt, game, opening, &stats, &notes, &adjudicated);
+    Result r = play_game(order, opt, game, start_fen, opening, &stats, &notes, &adjudicated);
+    if (start_winner >= 0) {
+      won_starts++;
+      if ((start_winner == WHITE && r == WHITE_WINS) || (start_winner == BLACK && r == BLACK_WINS)) converted++;
+    }
     stats.results[r]++;
     // engines[0] had White in even games.
     if (r == WHITE_WINS) (g % 2 == 0 ? stats.first_wins : stats.first_losses)++;
@@ -676,7 +753,7 @@ int main(int argc, char** argv) {
       }
     } else {
       if (pgn) {
-        std::string text = pgn_game(g + 1, name_of(g % 2), name_of(1 - g % 2), r, adjudicated, notes);
+        std::string text = pgn_game(g + 1, name_of(g % 2), name_of(1 - g % 2), start_fen, r, adjudicated, notes);
         // One write per game and a flush: a stop leaves whole games behind.
         std::fwrite(text.data(), 1, text.size(), pgn);
         std::fflush(pgn);
@@ -703,6 +780,7 @@ int main(int argc, char** argv) {
       "moves %d, least time left %.3f s\n",
       played, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults, stats.moves,
       stats.moves && opt.nodes <= 0 ? stats.least_left : 0.0);
+  if (!opt.tables.empty()) std::printf("table wins at the start %d, converted %d\n", won_starts, converted);
   if (two_engines) {
     std::printf("%s against %s: wins %d, losses %d, draws %d\n", name_of(0).c_str(), name_of(1).c_str(),
                 stats.first_wins, stats.first_losses, stats.results[DRAW]);
