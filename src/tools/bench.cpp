@@ -9,6 +9,7 @@
 #include "shell/command_loop.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
+#include "shell/uci.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
     "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
@@ -38,7 +39,7 @@ void run_bench(int count, bool main_thread_search) {
   shell_state.noise = 9999;
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
-  print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
+  print_linef("%s running benchmark using %d threads", ENGINE_NAME, int(sc.threads));
   float total_nodes = 0, total_time = 0.01f;
   for (int i = 0; i < count && i < BENCH_POSITIONS; i++) {
     set_from_fen(&game_td->pos, bench_fens[i]);
