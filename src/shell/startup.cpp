@@ -23,7 +23,7 @@
 #include "shell/uci.h"
 #include "tools/bench.h"
 
-static void set_defaults() {
+void set_defaults() {
   SearchControl& sc = search_control;
   sc.use_hash = 1;
   sc.depth_limit = 66;
