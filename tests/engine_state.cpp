@@ -17,6 +17,7 @@
 #include "shell/switches.h"
 #include "shell/trace.h"
 #include "shell/uci.h"
+#include "temp_dir.h"
 
 void init_tables_once() {
   static bool done = false;
@@ -66,6 +67,9 @@ void reset_engine_state() {
   game_td->last_move = 0;
   set_from_fen(&game_td->pos, START_FEN);
 
-  init_eval_params();
+  {
+    ScopedTempDir empty;  // no params.txt to read: the built-in values
+    init_eval_params();
+  }
   settings.params_reload = 0;
 }

@@ -15,6 +15,7 @@
 #include "shell/input.h"
 #include "shell/requests.h"
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -168,24 +169,11 @@ TEST(Console, OnlyQuitIsObeyedDuringASearch) {
 
 class ConsoleFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    start_console();
-    char* cwd = get_current_dir_name();
-    old_dir_ = cwd ? cwd : "/";
-    free(cwd);
-    dir_ = make_temp_dir();
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (chdir(old_dir_.c_str()) != 0) ADD_FAILURE();
-  }
-  std::string old_dir_, dir_;
+  void SetUp() override { start_console(); }
+  ScopedTempDir dir_;
 };
 
 TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
-  static bool kpk = false;
-  if (!kpk) build_kpk_table();
-  kpk = true;
   init_eval_params();  // in the empty test folder: the built-in values
   shell_state.show_eval = 1;
   struct Case {
@@ -193,8 +181,13 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
     bool shows_eval;
   };
   const Case cases[] = {
-      {"e2e4", true}, {"undo", true}, {"]", true}, {"bd", true},
-      {"jump 1", false}, {"new", false}, {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
+      {"e2e4", true},
+      {"undo", true},
+      {"]", true},
+      {"bd", true},
+      {"jump 1", false},
+      {"new", false},
+      {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
   };
   for (const Case& c : cases) {
     std::string out = console_output(c.line);
@@ -206,14 +199,16 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
 
 TEST_F(ConsoleFiles, PerftCountsAfterTheSearchSetUp) {
   std::string out = console_output("perft 3");
-  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"), std::string::npos)
+  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("\nvisited 8902 nodes in "), std::string::npos) << out;
 }
 
 TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
-  std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
-                                "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
+  std::ofstream("games.pgn")
+      << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
+         "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
   console("load games.pgn");
   EXPECT_EQ(game_td->hist_len, 4);
   console("load games.pgn 2");

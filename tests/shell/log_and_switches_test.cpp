@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "search/records.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"

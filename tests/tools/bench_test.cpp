@@ -1,7 +1,7 @@
 // The benchmark through the engine binary: its lines and its repeatability.
 #include <gtest/gtest.h>
 #include <string>
-#include "../search/engine_pipe.h"
+#include "engine_process.h"
 #include "shell/uci.h"
 
 namespace {
