@@ -6,12 +6,9 @@
 #include "search/search.h"
 #include "search/search_params.h"
 #include "search_fixture.h"
+#include "test_support.h"
 
 namespace {
-
-Move parse(const char* from, const char* to, Move promo = 0) {
-  return Move(make_move_word((from[0] - 'a') + (from[1] - '1') * 8, (to[0] - 'a') + (to[1] - '1') * 8) | promo);
-}
 
 TEST(SearchScores, KnownPositions) {
   struct Case {
@@ -35,7 +32,7 @@ TEST(SearchScores, KnownPositions) {
     search_position(c.fen, c.depth);
     EXPECT_EQ(search_control.score, c.score) << c.fen;
     if (c.best[0]) {
-      EXPECT_EQ(search_control.pv[1], parse(c.best, c.best + 2)) << c.fen;
+      EXPECT_EQ(search_control.pv[1], mv(c.best, c.best + 2)) << c.fen;
     }
   }
 }
@@ -71,8 +68,8 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     int16_t value;
   };
   const Case cases[] = {
-      {&Settings::lmr_depth, -6},  {&Settings::lmr_depth, 0},    {&Settings::nmp_depth, -6},
-      {&Settings::fp_depth, 40},   {&Settings::sep_depth, 40},   {&Settings::lmp_depth, 40},
+      {&Settings::lmr_depth, -6},     {&Settings::lmr_depth, 0},       {&Settings::nmp_depth, -6},
+      {&Settings::fp_depth, 40},      {&Settings::sep_depth, 40},      {&Settings::lmp_depth, 40},
       {&Settings::selectivity, -500}, {&Settings::selectivity, 32767},
   };
   const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
@@ -85,7 +82,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     search_setup();
     search_in_calling_thread();
     EXPECT_EQ(search_control.score, 9996) << c.value;
-    EXPECT_EQ(search_control.pv[1], parse("d5", "f6")) << c.value;
+    EXPECT_EQ(search_control.pv[1], mv("d5", "f6")) << c.value;
   }
   prepare_search_globals();
 }
@@ -105,16 +102,16 @@ TEST(MoveClass, Bits) {
       {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", PROMO_QUEEN, MC_CHECK | MC_PROMO | MC_ADVANCE},
       {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", PROMO_KNIGHT, MC_ADVANCE},
       {"4k3/8/1P6/8/8/8/8/4K3 w - -", "b6b7", 0, MC_PAWN7 | MC_ADVANCE},
-      {"4k3/8/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, MC_ADVANCE},          // free path ahead
-      {"4k3/2p5/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, 0},                 // an enemy pawn can stop it
+      {"4k3/8/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, MC_ADVANCE},                 // free path ahead
+      {"4k3/2p5/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, 0},                        // an enemy pawn can stop it
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 0, MC_CAPTURE | MC_ADVANCE},  // en passant, free path
-      {"3k4/8/8/8/8/8/3B4/3RK3 w - -", "d2e3", 0, MC_CHECK},           // discovered check
+      {"3k4/8/8/8/8/8/3B4/3RK3 w - -", "d2e3", 0, MC_CHECK},                  // discovered check
       {"k7/8/8/8/8/8/8/4K2R w K -", "e1g1", 0, 0},
   };
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
     Position* pos = &game_td->pos;
-    Move m = parse(c.move, c.move + 2, c.promo);
+    Move m = mv(c.move, c.move + 2, c.promo);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(classify_move(pos, pos->side, &e), c.expected) << c.fen << " " << c.move;
   }
@@ -161,7 +158,7 @@ TEST(MoveClass, ThreatsRescueLateQuietMoves) {
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
     Position* pos = &game_td->pos;
-    Move m = parse(c.move, c.move + 2);
+    Move m = mv(c.move, c.move + 2);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(makes_threat(pos, pos->side, &e), c.threat) << c.fen << " " << c.move;
   }
@@ -179,12 +176,12 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
   };
   const Case cases[] = {
       {"4k3/8/8/8/3Q4/8/PP6/4K3 w - -", 600, true},
-      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},   // the pawn wins the queen: 1075
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},  // the pawn wins the queen: 1075
       {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 1400, true},
-      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},       // b2-b1 ahead: 350
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},  // b2-b1 ahead: 350
       {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 600, true},
-      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},      // blocked: no threat
-      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},    // pawns count only below beta + 100
+      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},    // blocked: no threat
+      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},  // pawns count only below beta + 100
   };
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
