@@ -11,8 +11,10 @@
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/options.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/snapshot.h"
 #include "shell/startup.h"
 #include "shell/switches.h"
 #include "shell/trace.h"
@@ -30,6 +32,7 @@ void init_tables_once() {
 
 void reset_engine_state() {
   init_tables_once();
+  install_reporter();  // lower layers hand their text to the shell, as in the engine
   close_trace();
   set_trace_level(0);
   close_log();
@@ -72,4 +75,5 @@ void reset_engine_state() {
     init_eval_params();
   }
   settings.params_reload = 0;
+  search_snapshot = current_snapshot();
 }

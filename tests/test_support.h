@@ -5,6 +5,7 @@
 #include "engine_state.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/report.h"
 #include "shell/shell_state.h"
 
 // Square index of a name such as "e4", and a move word from two names.

@@ -6,7 +6,7 @@ void make_move(Position* pos, Move move);
 void unmake_move(Position* pos);
 void make_null(Position* pos);
 void unmake_null(Position* pos);
-void set_null_list(ThreadData* td);
+void set_null_list(BoardBlock* td);
 bool is_draw(Position* pos, int plies_from_root);
 
 // Game-level moves outside the search: keep the ply counter at 1 so it never

@@ -6,7 +6,14 @@ using Bitboard = uint64_t;
 using Move = uint16_t;
 using Score = int16_t;
 
-struct ThreadData;
+// Score bounds and marks, from the side to move's view: mate at ply p scores
+// p - MATE_SCORE, a tablebase result p - 9801 or TB_WIN_SCORE - p.
+constexpr int SCORE_INF = 10001;
+constexpr int MATE_SCORE = 10000;
+constexpr int TB_WIN_SCORE = 9800;
+constexpr int MATE_LIKE = 9799;  // |score| from here on is a mate or tablebase result
+
+struct BoardBlock;
 
 enum Colour : int { WHITE = 0, BLACK = 1 };
 enum PieceType : int { NO_TYPE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
@@ -68,7 +75,7 @@ struct StateEntry {
 };
 
 struct Position {
-  ThreadData* thread;
+  BoardBlock* thread;  // the block whose history this position keeps
   uint8_t board[65];
   Bitboard bb[2][8];
   uint64_t key;

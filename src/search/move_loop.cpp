@@ -31,7 +31,10 @@ bool move_gives_check(const Position* pos, int side, const MoveEntry* entry) {
     case KNIGHT: own_knights |= bit(to); break;
     case BISHOP: own_diag |= bit(to); break;
     case ROOK: own_line |= bit(to); break;
-    case QUEEN: own_diag |= bit(to); own_line |= bit(to); break;
+    case QUEEN:
+      own_diag |= bit(to);
+      own_line |= bit(to);
+      break;
     default: break;
   }
   if (pawn_attacks[side ^ 1][king] & own_pawns) return true;
@@ -55,12 +58,9 @@ uint16_t classify_move(const Position* pos, int side, const MoveEntry* entry) {
   if (piece_type(entry->piece) != PAWN) return mc | (entry->captured ? MC_CAPTURE : 0);
   if (entry->captured || to == pos->ep_square) mc |= MC_CAPTURE;
   int rank = side == WHITE ? square_rank(to) : 7 - square_rank(to);
-  if (is_promotion(m) && promotion_type(m) == QUEEN)
-    mc |= MC_PROMO | MC_ADVANCE;
-  else if (rank == 6)
-    mc |= MC_PAWN7 | MC_ADVANCE;
-  else if (rank == 7)
-    mc |= MC_ADVANCE;
+  if (is_promotion(m) && promotion_type(m) == QUEEN) mc |= MC_PROMO | MC_ADVANCE;
+  else if (rank == 6) mc |= MC_PAWN7 | MC_ADVANCE;
+  else if (rank == 7) mc |= MC_ADVANCE;
   else if (rank == 5) {
     int ahead = side == WHITE ? to + 8 : to - 8;
     if (pos->board[ahead] == 0 && !(pawn_front_span[side][to] & pos->bb[side ^ 1][PAWN])) mc |= MC_ADVANCE;
@@ -106,10 +106,8 @@ bool makes_threat(const Position* pos, int side, const MoveEntry* entry) {
   Bitboard zone = king_attacks[king];
   Bitboard rq = pos->bb[opp][ROOK] | pos->bb[opp][QUEEN];
   switch (piece_type(entry->piece)) {
-    case PAWN:
-      return (pawn_attacks[side][to] & (pos->bb[opp][KNIGHT] | pos->bb[opp][BISHOP] | rq | zone)) != 0;
-    case KNIGHT:
-      return (knight_attacks[to] & (rq | zone)) != 0;
+    case PAWN: return (pawn_attacks[side][to] & (pos->bb[opp][KNIGHT] | pos->bb[opp][BISHOP] | rq | zone)) != 0;
+    case KNIGHT: return (knight_attacks[to] & (rq | zone)) != 0;
     case BISHOP: {
       Bitboard targets = rq & bishop_empty[to] & ~bishop_empty[from];
       while (targets) {
@@ -126,31 +124,29 @@ bool makes_threat(const Position* pos, int side, const MoveEntry* entry) {
       }
       return king_zone_threat(pos, ROOK, from, to, zone);
     }
-    case QUEEN:
-      return king_zone_threat(pos, QUEEN, from, to, zone);
-    default:
-      return false;
+    case QUEEN: return king_zone_threat(pos, QUEEN, from, to, zone);
+    default: return false;
   }
 }
 
 int search_moves(Position* pos, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
                  Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
   const SearchParams& sp = search_params;
   const int alpha0 = alpha;
 
-  // 1.
+  // Move loop set-up: hash move first, then every stage of the picker.
   rec->moves_searched = 0;
   rec->pick_mode = PICK_HASH + PICK_FULL;
   int best = -SCORE_INF;
   Move best_move = 0;
-  bool lmp_allowed = depth <= sp.lmp_depth && depth >= 1 && !in_check && node_type != 0 && !rec->iid_active;
+  bool lmp_allowed = depth <= sp.lmp_depth && depth >= 1 && !in_check && node_type != NODE_PV && !rec->iid_active;
   int lmp_base = depth >= 0 && depth < MARGIN_DEPTHS ? sp.lmp_count[depth] : 0;
   bool hash_seen = false;
   Move child_pv[MAX_PLY];
 
-  // 2.
+  // Each move in the picker's order.
   while (MoveEntry* entry = pick_next(pos)) {
     Move m = entry->move;
     if (m == 0) continue;
@@ -168,11 +164,12 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     int R = 0;
 
     if (best >= -MATE_LIKE) {
-      bool exchange_cond = piece_order_value[piece_type(entry->captured)] < piece_order_value[piece_type(entry->piece)] &&
+      bool exchange_cond = piece_order_value[piece_type(entry->captured)] <
+                               piece_order_value[piece_type(entry->piece)] &&
                            !(piece_type(entry->piece) == PAWN && to == pos->ep_square);
       int see_value = 0;
       bool see_done = false;
-      // 5. Pruning.
+      // Late-move pruning and losing exchanges near the leaves.
       if (lmp_allowed && !(depth > 1 && tactical)) {
         if (!tactical && rec->moves_searched >= entry->score / 4 + lmp_base && !makes_threat(pos, side, entry))
           continue;
@@ -182,7 +179,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
           if (see_value < -70) continue;
         }
       }
-      // 6. Reduction.
+      // Late-move reduction.
       if (depth >= sp.lmr_depth) {
         // A console LMR_depth of 0 or below reaches nodes of negative depth
         // (evasions below the horizon): keep the table index in range.
@@ -193,7 +190,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
           losing = see_value < -70;
         }
         float r = sp.lmr_table[D][M];
-        if (node_type != 0) r += 1.2f;
+        if (node_type != NODE_PV) r += 1.2f;
         if (entry->score > 31) r -= 1.0f;
         if (td->ply + D < td->iter_depth - 5) r *= 0.7f;
         long n = std::lround(r);
@@ -206,27 +203,29 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
       }
     }
 
-    // 7. Search.
+    // Search: the first move with the full window, the others with a null
+    // window and a re-search at full depth when they beat alpha.
     make_move(pos, m);
     int v;
     if (rec->moves_searched == 0 || depth < 2) {
       v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, -node_type, child_pv);
     } else {
-      v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, 1, child_pv);
+      v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
       if (v > alpha && !search_control.stop.load(std::memory_order_relaxed)) {
         rec->reduction = 0;
         rec->research = 1;
-        v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == 0 ? 0 : -1, child_pv);
+        v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_ALL,
+                         child_pv);
         rec->research = 0;
       }
     }
     unmake_move(pos);
 
-    // 8.
+    // Stopped: the result is incomplete and must not be stored.
     if (search_control.stop.load(std::memory_order_relaxed)) return 0;
     rec->moves_searched++;
 
-    // 9. Bookkeeping.
+    // Ordering statistics, best move and line.
     if (entry->captured == 0 && depth > 0) update_quiet_stats(td, ply, entry, depth, v, alpha);
     if (v > best) {
       best = v;
@@ -241,7 +240,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     }
   }
 
-  // 3. No legal move: mate or stalemate, stored as exact.
+  // No legal move: mate or stalemate, stored as exact.
   int store_alpha = alpha0, store_beta = beta;
   if (best_move == 0) {
     best = in_check ? ply - MATE_SCORE : 0;

@@ -29,17 +29,17 @@ static bool pawn_to_last_ranks(int side, const MoveEntry* entry) {
 }
 
 int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
 
-  // 1. Stand pat.
+  // Stand pat.
   int e = rec->static_eval;
   if (e >= beta) return beta;
   int best = std::max(e, alpha);
   int floor = best;
   rec->moves_searched = 0;
 
-  // 2. Mode.
+  // Margin and picker mode: quiet checks only just below the horizon.
   int margin = depth < 1 ? 150 : 450;
   rec->pick_mode = depth == 0 || depth >= 1 ? PICK_CHECKS : 0;
   rec->hash_move = 0;
@@ -47,7 +47,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
   Move best_move = 0;
   Move child_pv[MAX_PLY];
 
-  // 3.
+  // Captures (and checks) that can still raise the score.
   while (MoveEntry* entry = pick_next(pos)) {
     Move m = entry->move;
     if (m == 0) continue;
@@ -55,12 +55,9 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     if (depth <= -4 && to != recapture_sq) continue;
 
     int g = see_piece_value[piece_type(entry->captured)];
-    if (move_gives_check(pos, side, entry))
-      g = 20000;
-    else if (leaves_bare_ending(pos, side, entry))
-      g = 5000;
-    else if (pawn_to_last_ranks(side, entry))
-      g = 1500;
+    if (move_gives_check(pos, side, entry)) g = 20000;
+    else if (leaves_bare_ending(pos, side, entry)) g = 5000;
+    else if (pawn_to_last_ranks(side, entry)) g = 1500;
     if (!(best - margin < g + e)) continue;
 
     bool en_passant = piece_type(entry->piece) == PAWN && to == pos->ep_square;
@@ -85,7 +82,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     }
   }
 
-  // 4. Only cut-offs are stored.
+  // Only cut-offs are stored.
   if (depth >= 0 && best >= beta) tt_store(pos, ply, depth, best_move, best, floor, beta);
   return best;
 }

@@ -1,48 +1,19 @@
-// The per-thread block, the per-ply search record and the global search control.
+// The per-thread block and the global search control.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include "board/types.h"
-#include "eval/eval_storage.h"
+#include "eval/eval_block.h"
 
-struct PlyRecord {
-  int16_t node_type;
-  int16_t depth;
-  int16_t static_eval;
-  int16_t alpha;
-  int16_t beta;
-  int16_t in_check;
-  uint8_t reduction;
-  uint8_t iid_active;
-  uint8_t research;
-  uint16_t move_class;
-  int16_t threat[2];
-  int16_t moves_searched;
-  int32_t tb_wdl;
-  Move hash_move;
-  Move killer1;
-  Move killer2;
-  Move evasion_killer;
-  uint8_t checker_sq;
-  uint16_t pick_mode;
-  MoveEntry* list_begin;
-  MoveEntry* cursor;
-};
-
-struct ThreadData {
-  StateEntry states[HIST_SIZE];
-  PlyRecord plies[MAX_PLY];
-  MoveEntry move_stack[MOVE_STACK_SIZE];
+// A search thread's block: the board's and the evaluation's parts (position,
+// history, ply records, move lists, evaluation caches and counters) and the
+// search's own statistics and results.
+struct ThreadData : EvalBlock {
   int16_t history[8][16][64];
   uint16_t counter1[16][64];
   uint16_t counter2[16][64];
   uint16_t followup[16][64];
-  EvalStorage eval;
-  Position pos;
   Move pv[MAX_PLY];
-  int16_t hist_len;
-  int16_t ply;
-  Move last_move;
   uint8_t thread_index;
   uint8_t iter_depth;
   uint8_t asp_state;
@@ -54,13 +25,13 @@ struct ThreadData {
   uint64_t node_limit;
   uint64_t nodes;
   uint64_t tbhits;
-  uint64_t eval_count;
-  uint64_t eval_cache_hits;
   uint64_t tt_probes;
   uint64_t tt_hits;
-  uint64_t pawn_probes;
-  uint64_t pawn_hits;
 };
+
+// The block a search position belongs to: every Position the search works on
+// lives in a ThreadData.
+inline ThreadData* thread_of(const Position* pos) { return static_cast<ThreadData*>(pos->thread); }
 
 constexpr int MAX_THREADS = 160;
 constexpr uint8_t GAME_THREAD_INDEX = 255;
@@ -75,10 +46,10 @@ enum SearchState : uint8_t {
   STATE_FINISHED = 0x10,
 };
 
-// Fields polled across threads are atomics used with relaxed order, except
-// `state`, whose Finished bit is published with release and read with acquire
-// so the result fields written before it are visible to the main thread.
-struct SearchControl {
+// What a search is given: the shell fixes these before the search starts
+// (the master thread adds `nps_limited` before its helpers start); while it
+// runs, the search only reads them.
+struct SearchLimits {
   uint8_t threads;
   uint8_t use_hash;
   int32_t hash_mb;
@@ -87,7 +58,6 @@ struct SearchControl {
   float move_overhead;
   uint8_t side_at_start;
   uint8_t multipv;
-  std::atomic<uint8_t> state;
   uint64_t node_limit;
   int8_t depth_limit;
   uint8_t level_moves;
@@ -96,30 +66,46 @@ struct SearchControl {
   float clock[2];
   int16_t moves_to_go;
   float target_time;
-  std::atomic<float> elapsed;
-  std::atomic<uint8_t> stop;
   float calib_nps;
   float calib_elo;
   float target_nps;
   int16_t nps_limited;
-  int8_t main_depth;
-  int8_t result_depth;
+};
+
+// What is signalled while a search runs, by the shell and the search threads
+// alike. `state`'s Finished bit is published with release and read with
+// acquire, so the results written before it are visible to the main thread.
+struct SearchSignals {
+  std::atomic<uint8_t> state;
+  std::atomic<float> elapsed;
+  std::atomic<uint8_t> stop;
+};
+
+// What the search publishes. The atomic fields are read by the time check
+// while the search runs; the others are read once the search has finished
+// (after the Finished bit), or under the lock named beside them.
+struct SearchResults {
+  std::atomic<int8_t> main_depth;
+  std::atomic<int8_t> result_depth;
   uint8_t seldepth;
-  int16_t score;
+  std::atomic<int16_t> score;
   Move pv[MAX_PLY];
-  int8_t best_change_depth;
-  uint8_t single_reply;
-  int8_t last_depth;
+  std::atomic<int8_t> best_change_depth;
+  std::atomic<uint8_t> single_reply;
+  std::atomic<int8_t> last_depth;
   float last_depth_time;
-  int16_t score_by_depth[MAX_PLY];
+  std::atomic<int16_t> score_by_depth[MAX_PLY];
   Move move_by_depth[MAX_PLY];
-  uint64_t nodes_by_depth[MAX_PLY];
-  uint64_t totals[8];
+  uint64_t nodes_by_depth[MAX_PLY];  // node_total_lock
+  uint64_t totals[8];                // info_lock
   float hashfull;
-  int32_t root_wdl;
+  std::atomic<int32_t> root_wdl;
   int16_t tb_score[2];
   Move tb_move;
 };
+
+// The one record through which the shell and the search threads meet.
+struct SearchControl : SearchLimits, SearchSignals, SearchResults {};
 
 extern SearchControl search_control;
 extern ThreadData* thread_blocks[MAX_THREADS];
@@ -128,3 +114,13 @@ extern ThreadData* game_td;
 // Allocates a zero-filled block with its Position linked back to it; null on failure.
 ThreadData* alloc_thread_data(uint8_t thread_index);
 void free_thread_data(ThreadData* td);
+
+// The evaluation options of the search being set up: the snapshot's mode and
+// contempt, for the side to move at the start.
+EvalOptions search_eval_options();
+struct SearchSnapshot;
+EvalOptions eval_options_for(const SearchSnapshot& snapshot);
+// Cached scores were computed with the old parameters: every block forgets them.
+void forget_cached_scores();
+// Builds the evaluation parameters and, when they changed, forgets the cached scores.
+void rebuild_eval_params();

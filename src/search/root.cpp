@@ -11,18 +11,17 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/see.h"
-#include "eval/evaluate.h"
+#include "eval/static_eval.h"
+#include "search/pause.h"
 #include "search/picker.h"
+#include "search/progress.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/snapshot.h"
 #include "search/shared_access.h"
 #include "search/threads.h"
 #include "search/time_control.h"
-#include "shell/platform.h"
 #include "search/tt.h"
-#include "shell/output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 
 static Move fallback_move;  // written by thread 0, read after the search
 
@@ -56,106 +55,66 @@ void update_totals() {
   }
 }
 
+// A root the tablebases decided shows their result unless the search found a mate.
 static int shown_score(int score) {
-  int wdl = relaxed_load(search_control.root_wdl);
-  if (wdl == 4 && score < 9899) return 9800;
-  if (wdl == 0 && score > -9900) return -9800;
-  if (wdl == 2) return 0;
+  constexpr int MATE_SHOWN = 9900;  // from here on a score is printed as a mate
+  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
+  if (wdl == WDL_WIN && score < MATE_SHOWN - 1) return TB_WIN_SCORE;
+  if (wdl == WDL_LOSS && score > -MATE_SHOWN) return -TB_WIN_SCORE;
+  if (wdl == WDL_DRAW) return 0;
   return score;
 }
 
-static void score_text(int score, char* out, size_t size) {
-  if (score >= 9900)
-    std::snprintf(out, size, "mate %d", (10000 - score) / 2);
-  else if (score <= -9901)
-    std::snprintf(out, size, "mate -%d", (score + 10000) / 2);
-  else
-    std::snprintf(out, size, "cp %d", score);
-}
+namespace {
+// A window edge beyond this opens to the full range.
+constexpr int ASPIRATION_OPEN = 5001;
+// Root ordering marks: the move being searched sorts below every searched
+// move, the moves an attempt did not reach below that.
+constexpr int ROOT_MARK_SEARCHING = -11000;
+constexpr int ROOT_MARK_UNREACHED = -11500;
+// A late root move is reduced by one while the best score holds this far
+// above the previous iteration's.
+constexpr int ROOT_LMR_MARGIN = 50;
+// The last iteration: the ply arrays hold 70 entries.
+constexpr int ITERATION_CAP = 68;
+// History entries a search may fill: the stack less room for the deepest line.
+constexpr int HISTORY_END = HIST_SIZE - 17;
+}  // namespace
 
-static void pv_text(const Move* pv, char* out, size_t size) {
-  size_t n = 0;
-  out[0] = 0;
-  for (int i = 1; i <= 66 && pv[i]; i++) {
-    char mv[16];
-    move_to_text_raw(pv[i], mv);
-    int w = std::snprintf(out + n, size - n, "%s%s", n ? " " : "", mv);
-    if (w < 0 || size_t(w) >= size - n) break;
-    n += size_t(w);
-  }
-}
-
-void print_search_info(int thread, int n, int depth, int score, const Move* pv) {
+void report_search_info(int thread, int n, int depth, int score, const Move* pv) {
   std::lock_guard<std::mutex> guard(info_lock);
   SearchControl& sc = search_control;
   update_totals();
   sc.hashfull = float(tt_hashfull(depth)) * 0.001f;
-  score = shown_score(score);
-  char text[1200];
-  pv_text(pv, text, sizeof text);
-  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  double nodes = double(sc.totals[0]);
-  double nps = elapsed > 0.001f ? nodes / elapsed : 0;
-  // The line is longer than the formatting buffer of print_linef.
-  static thread_local char line[1600];
-  if (shell_state.protocol == PROTOCOL_UCI) {
-    char mpv[24] = "";
-    if (settings.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", n);
-    char st[24];
-    score_text(score, st, sizeof st);
-    std::snprintf(line, sizeof line,
-                  "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s",
-                  mpv, "", depth, sc.seldepth - 1, st, elapsed * 1000.0, nodes, nps, double(sc.totals[7]),
-                  sc.hashfull * 1000.0, text);
-    print_line(line);
-    return;
-  }
-  // Console: wrap the line after every eighth move.
-  int limit = stopped() ? 32 : 8;
-  char wrapped[1300];
-  size_t w = 0;
-  int count = 0;
-  for (int i = 1; i <= 66 && pv[i] && count < limit; i++) {
-    char mv[16];
-    move_to_text_raw(pv[i], mv);
-    const char* sep = count == 0 ? "" : (count % 8 == 0 ? "\n                              " : " ");
-    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, mv);
-    if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
-    w += size_t(k);
-    count++;
-  }
-  wrapped[w] = 0;
-  std::snprintf(line, sizeof line, "%02d] %02d%c %5.1f %7.0fK %5d  %s%s", thread, depth, n > 0 ? '.' : ' ', elapsed,
-                nodes / 1000.0, score, wrapped, thread == 0 && n == settings.multipv ? "\n" : "");
-  print_line(line);
-}
-
-void print_final_info() {
-  SearchControl& sc = search_control;
-  if (!stopped() && sc.elapsed.load(std::memory_order_relaxed) < shell_state.noise) return;
-  if (shell_state.noise == 9999 || sc.result_depth == 0 || sc.pv[1] == 0) return;
-  print_search_info(0, 1, sc.result_depth, sc.score, sc.pv);
+  if (!search_report_hooks.progress) return;
+  SearchProgress p;
+  p.thread = thread;
+  p.line = n;
+  p.depth = depth;
+  p.seldepth = sc.seldepth - 1;
+  p.score = shown_score(score);
+  p.elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  p.nodes = sc.totals[0];
+  p.tbhits = sc.totals[7];
+  p.hashfull = sc.hashfull;
+  p.stopped = stopped();
+  p.pv = pv;
+  search_report_hooks.progress(p);
 }
 
 static void publish(ThreadData* td) {
   SearchControl& sc = search_control;
-  if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, td->completed_depth);
-  relaxed_store(sc.result_depth, td->completed_depth);
-  relaxed_store(sc.score, td->score);
+  if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.result_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.score.store(td->score, std::memory_order_relaxed);
   std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-  relaxed_store(sc.score_by_depth[sc.result_depth], td->score);
+  sc.score_by_depth[sc.result_depth].store(td->score, std::memory_order_relaxed);
   sc.move_by_depth[sc.result_depth] = td->pv[1];
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= shell_state.noise) &&
-      shell_state.noise != 9999 && sc.pv[1] != 0)
-    print_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
-}
-
-static void move_text(Move m, char* out) {
-  char a[3], b[3];
-  square_name(move_from(m), a);
-  square_name(move_to(m), b);
-  std::snprintf(out, 8, "%s%s", a, b);
+  float noise = search_snapshot.noise;
+  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= noise) && noise != NOISE_NEVER &&
+      sc.pv[1] != 0)
+    report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
 }
 
 // Root ordering key before the first iteration.
@@ -169,7 +128,7 @@ static int root_order_score(const Position* pos, int side, const MoveEntry* e, c
     if (see(pos, side, move_from(m), move_to(m)) < -50) return victim + 4;
     return victim_order_value[victim] - mover;
   }
-  const ThreadData* td = pos->thread;
+  const ThreadData* td = thread_of(pos);
   int h = td->history[0][e->piece & 15][move_to(m)];
   int score = (h / 256 + h / 256) / 2;
   if (m == root->killer1) score += 60;
@@ -199,7 +158,7 @@ void iterative_deepening(int t) {
   int side = pos->side;
   bool main = t == 0;
 
-  // 1. Root record and statistics.
+  // Root record and statistics.
   reset_ordering(td);
   PlyRecord* root = &td->plies[1];
   MoveEntry* list_begin = root->list_begin;
@@ -211,27 +170,25 @@ void iterative_deepening(int t) {
   root->alpha = -SCORE_INF;
   root->beta = SCORE_INF;
   root->checker_sq = NO_SQUARE;
-  root->tb_wdl = -1;
+  root->tb_wdl = WDL_NONE;
   td->rng = uint32_t(std::rand());
 
-  // 2. Root evaluation.
+  // Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
-  // seam: network evaluation when shell_state.nn_mode is not 0
-  int e = evaluate_hce(td, side, 1, in_check, shell_state.show_eval);
-  e = e * (128 - pos->fifty) / 128;
+  int e = static_eval(td, td->eval_options.mode, side, 1, in_check);
   td->root_eval = int16_t(e);
   relaxed_store(td->score, e);
   root->static_eval = int16_t(e);
   td->plies[0].static_eval = int16_t(-e);
 
-  // 3. Main thread: the quiescence line as a first answer.
+  // Main thread: the quiescence line as a first answer.
   if (main) {
-    relaxed_store(sc.score, e);
-    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
-    relaxed_store(sc.root_wdl, -1);
+    sc.score.store(e, std::memory_order_relaxed);
+    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, NODE_PV, td->pv);
+    sc.root_wdl.store(WDL_NONE, std::memory_order_relaxed);
   }
 
-  // 4. Root moves: the legal moves of the ply-1 list.
+  // Root moves: the legal moves of the ply-1 list.
   gen_all_moves(pos);
   MoveEntry* moves = root->list_begin;
   int count = 0;
@@ -244,24 +201,24 @@ void iterative_deepening(int t) {
   if (main) fallback_move = count ? moves[0].move : 0;
 
   if (count == 0) {
-    int s = in_check ? -9999 : 0;
+    int s = in_check ? 1 - MATE_SCORE : 0;  // mated at the root, or stalemate
     relaxed_store(td->score, s);
     relaxed_store(td->iter_depth, 1);
     relaxed_store(td->completed_depth, 1);
     td->seldepth = 1;
     if (main) {
-      relaxed_store(sc.score, s);
-      if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, 1);
-      relaxed_store(sc.result_depth, 1);
+      sc.score.store(s, std::memory_order_relaxed);
+      if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(1, std::memory_order_relaxed);
+      sc.result_depth.store(1, std::memory_order_relaxed);
       std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-      relaxed_store(sc.score_by_depth[1], s);
+      sc.score_by_depth[1].store(s, std::memory_order_relaxed);
       sc.move_by_depth[1] = td->pv[1];
     }
     sc.stop.store(1, std::memory_order_relaxed);
     return;
   }
 
-  // 5. Depth 0: the quiescence line with the static evaluation. Helpers
+  // Depth 0: the quiescence line with the static evaluation. Helpers
   // have nothing to search either.
   if (sc.depth_limit <= 0) {
     if (!main) return;
@@ -270,26 +227,26 @@ void iterative_deepening(int t) {
     return;
   }
 
-  // 6. Ordering.
+  // Ordering.
   for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
   sort_by_score(moves, moves + count);
   if (main) {
     fallback_move = moves[0].move;
-    if (count == 1) relaxed_store(sc.single_reply, 1);
+    if (count == 1) sc.single_reply.store(1, std::memory_order_relaxed);
   }
 
-  // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && relaxed_load(sc.root_wdl) != -1) return;
+  // seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
+  if (!main && sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
 
-  // 8.
-  root->tb_wdl = relaxed_load(sc.root_wdl);
+  // The iterations.
+  root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);
   relaxed_store(td->completed_depth, 0);
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {
-    // 1. Depth choice.
+    // Depth choice: helpers skip depths enough threads already search.
     if (main) {
-      relaxed_store(sc.main_depth, d);
+      sc.main_depth.store(d, std::memory_order_relaxed);
     } else {
       int limit = sc.depth_limit;
       if (d >= 6 && d < limit && sc.multipv == 1) {
@@ -302,7 +259,7 @@ void iterative_deepening(int t) {
         if (ahead >= k) d++;
         if (ahead >= 3 * k) d++;
       }
-      d = std::max(d, int(relaxed_load(sc.main_depth)));
+      d = std::max(d, int(sc.main_depth.load(std::memory_order_relaxed)));
       d = std::min(d, limit);
       for (int i = 1; i < count; i++) {
         td->rng = td->rng * 1357u + 1234567u;
@@ -311,10 +268,10 @@ void iterative_deepening(int t) {
     }
     relaxed_store(td->iter_depth, d);
 
-    // 2. One line per principal variation.
+    // One line per principal variation, each in an aspiration window.
     int lines = std::max(1, int(sc.multipv));
     for (int k = 0; k < lines && k < count; k++) {
-      relaxed_store(td->asp_state, 0);
+      relaxed_store(td->asp_state, ASP_INSIDE);
       int score = relaxed_load(td->score);
       int delta = std::abs(score) / 16 + 25;
       if (d < 6) delta += (6 - d) * 10;
@@ -322,8 +279,8 @@ void iterative_deepening(int t) {
       int wb = d == 1 ? SCORE_INF : score + delta;
 
       while (!stopped()) {
-        if (wa <= -5001) wa = -SCORE_INF;
-        if (wb >= 5001) wb = SCORE_INF;
+        if (wa <= -ASPIRATION_OPEN) wa = -SCORE_INF;
+        if (wb >= ASPIRATION_OPEN) wb = SCORE_INF;
         int best = -SCORE_INF;
         int running = wa;
         int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
@@ -343,42 +300,44 @@ void iterative_deepening(int t) {
           root->cursor = entry;
           uint16_t mc = classify_move(pos, side, entry);
           root->move_class = mc;
-          entry->score = int16_t(-11000 - root->moves_searched);
+          entry->score = int16_t(ROOT_MARK_SEARCHING - root->moves_searched);
 
           float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-          if (main && k == 0 && shell_state.protocol == PROTOCOL_UCI && elapsed > 3.5f && elapsed > shell_state.noise) {
+          if (main && k == 0 && search_snapshot.uci && elapsed > 3.5f && elapsed > search_snapshot.noise &&
+              search_report_hooks.root_move) {
             std::lock_guard<std::mutex> guard(info_lock);
-            if (root->moves_searched == 0) {
+            RootMoveProgress p{};
+            p.depth = sc.main_depth;
+            p.elapsed = elapsed;
+            p.new_depth = root->moves_searched == 0;
+            if (p.new_depth) {
               update_totals();
-              double nodes = double(sc.totals[0]);
-              print_linef("info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", int(sc.main_depth),
-                          elapsed * 1000.0, nodes, elapsed > 0.001f ? nodes / elapsed : 0.0,
-                          double(tt_hashfull(100)));
+              p.nodes = sc.totals[0];
+              p.hashfull = tt_hashfull(100);
             }
-            if (settings.multipv == 1) {
-              char mv[8];
-              move_text(m, mv);
-              print_linef("info currmove %s currmovenumber %d", mv, root->moves_searched + 1);
-            }
+            p.show_move = search_snapshot.multipv == 1;
+            p.move = m;
+            p.move_number = root->moves_searched + 1;
+            search_report_hooks.root_move(p);
           }
 
           int R = 0;
           if (main && d > 5 && root->moves_searched > 4 && !root->in_check && !(mc & MC_TACTICAL) &&
               has_pawns_and_pieces(pos, side)) {
-            int s = relaxed_load(sc.score_by_depth[d - 1]);
-            if (best > (s > -9750 ? s - 50 : -9800)) R = 1;
+            int s = sc.score_by_depth[d - 1].load(std::memory_order_relaxed);
+            if (best > (s > ROOT_LMR_MARGIN - TB_WIN_SCORE ? s - ROOT_LMR_MARGIN : -TB_WIN_SCORE)) R = 1;
           }
 
           make_move(pos, m);
           int v;
           if (root->moves_searched == 0 || (d < 2 && sc.target_nps > 1000)) {
-            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
             entry->score = int16_t(v);
           } else {
-            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, 1, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, NODE_CUT, child_pv);
             if (v > running && !stopped()) {
               root->research = 1;
-              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
               root->research = 0;
               if (v > wa) entry->score = int16_t(v);
             }
@@ -400,18 +359,18 @@ void iterative_deepening(int t) {
           }
           if (best > wa) {
             if (best >= wb) {
-              relaxed_store(td->asp_state, 2);
+              relaxed_store(td->asp_state, ASP_FAIL_HIGH);
               break;
             }
-            relaxed_store(td->asp_state, 0);
+            relaxed_store(td->asp_state, ASP_INSIDE);
           } else {
-            relaxed_store(td->asp_state, 1);
+            relaxed_store(td->asp_state, ASP_FAIL_LOW);
           }
         }
 
         // End of the attempt: searched moves by score, the rest behind them in order.
         sort_by_score(moves + k, moves + k + searched);
-        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(-11500 - n);
+        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(ROOT_MARK_UNREACHED - n);
         if (stopped()) break;
         if (best > wa && best < wb) break;
         if (best <= wa) wa -= delta;
@@ -423,29 +382,31 @@ void iterative_deepening(int t) {
       // The root's own entry lets the console walk the line from the game position.
       if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
       float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-      if (main && sc.multipv > 1 && elapsed >= shell_state.noise && shell_state.noise != 9999 && td->pv[1])
-        print_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
+      if (main && sc.multipv > 1 && elapsed >= search_snapshot.noise && search_snapshot.noise != NOISE_NEVER &&
+          td->pv[1])
+        report_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
     }
 
-    // 3. Node totals per depth.
+    // Node totals per depth.
     {
       std::lock_guard<std::mutex> guard(node_total_lock);
       sc.nodes_by_depth[d] += relaxed_load(td->nodes);
     }
     if (main && !stopped()) {
-      relaxed_store(sc.last_depth, d);
+      sc.last_depth.store(d, std::memory_order_relaxed);
       sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
     }
 
-    // 4. End of this thread's search.
+    // End of this thread's search: stopped, a mate within reach, the depth
+    // limit, or no room left in the history and ply arrays.
     int s = relaxed_load(td->score);
-    bool done = stopped() || s >= 9999 - d || s < d - 9999 || d >= sc.depth_limit || td->hist_len + d > 883 ||
-                d + 1 > 68;
+    bool done = stopped() || s >= MATE_SCORE - 1 - d || s < d + 1 - MATE_SCORE || d >= sc.depth_limit ||
+                td->hist_len + d > HISTORY_END || d + 1 > ITERATION_CAP;
     if (!done) continue;
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":
       // a bestmove while pondering would break the protocol.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) sleep_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
     }
     return;

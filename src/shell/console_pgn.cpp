@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -31,7 +31,7 @@ static bool read_pgn_line(FILE* f, char* out, int capacity) {
 
 // Which game of the file to load: by number, by a text in one of its lines, or the first.
 struct GameChoice {
-  int number;          // 0 when chosen by text
+  int number;  // 0 when chosen by text
   const char* text;
 };
 
@@ -52,7 +52,7 @@ static bool play_movetext(char* text) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
     if (!*word) continue;
     Move m;
-    if (!parse_move(word, &m) || !game_make_move(&game_td->pos, m)) {
+    if (!parse_move(&game_td->pos, word, &m) || !game_make_move(&game_td->pos, m)) {
       print_linef("can't parse move '%s'", word);
       return false;
     }

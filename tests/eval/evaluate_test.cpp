@@ -8,6 +8,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/hce_terms.h"
+#include "search/records.h"
+#include "shell/snapshot.h"
 #include "eval_positions.h"
 #include "hce_test_support.h"
 
@@ -93,7 +95,7 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
     ASSERT_TRUE(f);
     std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay
     std::fclose(f);
-    init_eval_params();
+    rebuild_eval_params();
     EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
     EXPECT_EQ(b.td->eval_cache_hits, 1u);
     f = std::fopen("params.txt", "w");
@@ -102,7 +104,7 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
       std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg), int(param_table[i].eg));
     std::fputs("stm_bonus, 30, 17\n", f);
     std::fclose(f);
-    init_eval_params();
+    rebuild_eval_params();
   }
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
   EXPECT_EQ(b.td->eval_cache_hits, 1u);
@@ -130,17 +132,22 @@ TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
 
 TEST(Evaluate, ContemptFavoursTheRootSideUnlessAnalysing) {
   HceBlock b;
+  // The options as a search set up now would copy them into its blocks.
+  auto eval = [&b](const char* fen) {
+    b.td->eval_options = current_eval_options();
+    return b.eval(fen);
+  };
   settings.contempt = 20;
   search_control.side_at_start = WHITE;
   search_control.target_time = 10.0f;
-  EXPECT_EQ(b.eval(START_FEN), 41);
-  EXPECT_EQ(b.eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
+  EXPECT_EQ(eval(START_FEN), 41);
+  EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
   search_control.side_at_start = BLACK;
-  EXPECT_EQ(b.eval(START_FEN), 1);
+  EXPECT_EQ(eval(START_FEN), 1);
   settings.contempt = -20;  // a negative value is measured on the other colour's material
-  EXPECT_EQ(b.eval(START_FEN), 41);
+  EXPECT_EQ(eval(START_FEN), 41);
   search_control.target_time = 100000.0f;
-  EXPECT_EQ(b.eval(START_FEN), 21);
+  EXPECT_EQ(eval(START_FEN), 21);
   settings.contempt = 0;
   search_control.target_time = 0;
   search_control.side_at_start = WHITE;

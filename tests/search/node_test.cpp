@@ -1,6 +1,7 @@
 // Scores of the search on positions whose value is known: mates, stalemate,
 // draws by rule, and the move classification the pruning depends on.
 #include <gtest/gtest.h>
+#include "shell/snapshot.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "search/search.h"
@@ -48,7 +49,7 @@ TEST(SearchScores, FiftyMoveRuleDrawsEveryLine) {
   game_td->pos.fifty = 100;
   search_control.depth_limit = 6;
   tt_clear();
-  search_setup();
+  prepare_search();
   search_in_calling_thread();
   EXPECT_EQ(search_control.score, 0);
 }
@@ -79,7 +80,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     set_from_fen(&game_td->pos, fen);
     search_control.depth_limit = 6;
     tt_clear();
-    search_setup();
+    prepare_search();
     search_in_calling_thread();
     EXPECT_EQ(search_control.score, 9996) << c.value;
     EXPECT_EQ(search_control.pv[1], mv("d5", "f6")) << c.value;
@@ -168,7 +169,7 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
   // Without the hand-crafted threats, the loss of an attacked piece or a pawn
   // about to promote is estimated from the board. Depth 3 margin: 225.
   prepare_search_globals();
-  set_search_params();
+  apply_settings();
   struct Case {
     const char* fen;
     int eval;
@@ -185,9 +186,9 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
   };
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
-    shell_state.nn_mode = 1;
+    game_td->eval_options.mode = EVAL_NN;
     bool pruned = sep_prune(&game_td->pos, WHITE, 3, c.eval, 0, 0);
-    shell_state.nn_mode = 0;
+    game_td->eval_options.mode = EVAL_HCE;
     EXPECT_EQ(pruned, c.pruned) << c.fen << " " << c.eval;
   }
 }

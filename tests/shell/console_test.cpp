@@ -68,7 +68,7 @@ TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
   // The engine answers with d2d4 in self-play; e7e5 would still fit after it.
   char text[] = "d2d4";
   Move m;
-  ASSERT_TRUE(parse_move(text, &m));
+  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
   shell_state.self_play = 1;
   search_control.pv[1] = m;
   search_control.state = STATE_SEARCHING | STATE_FINISHED;
@@ -103,7 +103,7 @@ TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   console("undo");
   char text[] = "e7e5";
   Move m;
-  ASSERT_TRUE(parse_move(text, &m));
+  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
   tt_store(&game_td->pos, 1, 5, m, 0, -100, 100);
   EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
   EXPECT_EQ(game_td->hist_len, 1);

@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
