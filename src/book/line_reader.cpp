@@ -1,20 +1,20 @@
 #include "book/line_reader.h"
-#include <cstring>
 
 bool read_bounded_line(FILE* f, char* out, int capacity, bool* cut) {
   *cut = false;
   out[0] = 0;
-  if (!std::fgets(out, capacity, f)) return false;
-  size_t len = std::strlen(out);
-  if (len > 0 && out[len - 1] == '\n') {
-    out[--len] = 0;
-  } else if (!std::feof(f)) {
-    // The buffer filled before the line ended: drop the rest of it.
-    *cut = true;
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-    }
+  int n = 0, c = 0;
+  bool any = false;
+  while ((c = std::getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    // A NUL would end the text early; like other control bytes it carries nothing.
+    if (c == 0) continue;
+    if (n < capacity - 1) out[n++] = char(c);
+    else *cut = true;
   }
-  if (len > 0 && out[len - 1] == '\r') out[--len] = 0;
+  if (!any) return false;
+  if (n > 0 && out[n - 1] == '\r' && !*cut) --n;
+  out[n] = 0;
   return true;
 }

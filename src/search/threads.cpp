@@ -11,6 +11,7 @@
 #include "search/search_params.h"
 #include "search/shared_access.h"
 #include "search/snapshot.h"
+#include "search/tb_hooks.h"
 #include "search/time_control.h"
 
 std::mutex info_lock;
@@ -125,6 +126,7 @@ static void* search_master(void*) {
 int start_search(uint8_t state) {
   SearchControl& sc = search_control;
   sc.stop.store(0, std::memory_order_relaxed);
+  sc.root_wdl.store(TB_ROOT_UNDECIDED, std::memory_order_relaxed);
   sc.state.store(state, std::memory_order_relaxed);
   pthread_attr_t attr;
   pthread_attr_init(&attr);

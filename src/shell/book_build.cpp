@@ -31,7 +31,7 @@ int build_book(const char* pgn_path, uint32_t node_limit) {
     return 1;
   }
   print_linef(" Creating file %s from games in %s", BOOK_OUTPUT_FILE, pgn_path);
-  static char line[BOOK_LINE_MAX + 2];
+  static char line[BOOK_LINE_MAX + 1];
   bool cut;
   while (builder.status == BUILD_OK && read_bounded_line(pgn, line, sizeof line, &cut))
     if (book_builder_line(&builder, line, cut) && builder.games % PROGRESS_GAMES == 0) print_raw(".");

@@ -22,6 +22,7 @@ static void request_search() { search_control.state.store(STATE_GO_REQUESTED); }
 void console_stop(const ConsoleWords&) { search_control.stop.store(1); }
 
 void console_mv(const ConsoleWords&) {
+  shell_state.analysis = 0;
   if (console_position_playable()) request_search();
 }
 
@@ -34,12 +35,14 @@ void console_analyse(const ConsoleWords& words) {
   int64_t d = read_int(words.word[1]);
   if (d >= 1 && d <= 65) sc.depth_limit = int8_t(d);
   if (sc.use_hash == 1 && tt_entries) tt_clear();
+  shell_state.analysis = 1;
   request_search();
 }
 
 void console_self(const ConsoleWords&) {
   if (!console_position_playable()) return;
   shell_state.self_play = 1;
+  shell_state.analysis = 0;
   settings.ponder = 0;
   request_search();
 }

@@ -61,7 +61,9 @@ void start_requested_search() {
   sc.pv[1] = sc.pv[2] = 0;
   const char* unsound = position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
-  Move book = requested == STATE_GO_REQUESTED && settings.own_book && !unsound ? game_book_move() : MOVE_NONE;
+  // Analysis wants the search's view, not an instant answer from the book.
+  bool wants_move = requested == STATE_GO_REQUESTED && !shell_state.analysis;
+  Move book = wants_move && settings.own_book && !unsound ? game_book_move() : MOVE_NONE;
   if (book) {
     // Played at once: no search ran, so nothing of an earlier one may be reported.
     sc.pv[1] = book;

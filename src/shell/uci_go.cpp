@@ -5,6 +5,7 @@
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/numbers.h"
+#include "shell/shell_state.h"
 #include "shell/uci.h"
 
 // Value word after a keyword and its separator, or null when the keyword is absent.
@@ -74,7 +75,8 @@ void uci_go(const char* args) {
     sc.increment = 0;
     sc.level_time = seconds_from_ms(v);
   }
-  if (std::strstr(args, "infinite")) {
+  shell_state.analysis = std::strstr(args, "infinite") != nullptr;
+  if (shell_state.analysis) {
     sc.level_time = 1e7f;
     sc.increment = 0;
     sc.node_limit = 0;

@@ -67,19 +67,27 @@ TEST(BookSession, ConsoleListsTheBookNamedOnTheCommandLine) {
   EXPECT_EQ(first[1], "");  // each listing ends with an empty line
 }
 
-TEST(BookSession, PonderSearchesNeverTakeABookMove) {
+// Pondering and analysis ("go infinite") want the search, not the book.
+TEST(BookSession, PonderAndInfiniteSearchesNeverTakeABookMove) {
   REQUIRE_REAL_BOOK();
   EnginePipe engine({"-use_hce"});
   std::istringstream setup(uci_book_setup(REAL_BOOK));
   for (std::string l; std::getline(setup, l);) engine.send(l);
   ASSERT_TRUE(engine.wait_for("readyok", 10000));
-  engine.send("position startpos moves e2e4 e7e5");
-  engine.send("go ponder wtime 60000 btime 60000");
+  for (const char* go : {"go ponder wtime 60000 btime 60000", "go infinite"}) {
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send(go);
+    Lines seen;
+    ASSERT_TRUE(engine.wait_for("info depth 2", 10000, nullptr, &seen)) << go;
+    engine.send("stop");
+    ASSERT_TRUE(engine.wait_for("bestmove", 10000, nullptr, &seen)) << go;
+    EXPECT_EQ(count_prefix(seen, "info string book move is"), 0) << go;
+  }
+  // The next plain "go" plays from the book again.
+  engine.send("go wtime 60000 btime 60000");
   Lines seen;
-  ASSERT_TRUE(engine.wait_for("info depth 2", 10000, nullptr, &seen));
-  engine.send("stop");
   ASSERT_TRUE(engine.wait_for("bestmove", 10000, nullptr, &seen));
-  EXPECT_EQ(count_prefix(seen, "info string book move is"), 0);
+  EXPECT_EQ(count_prefix(seen, "info string book move is"), 1);
   EXPECT_EQ(engine.quit(), 0);
 }
 
