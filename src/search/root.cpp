@@ -248,6 +248,8 @@ void iterative_deepening(int t) {
       float noise = search_snapshot.noise;
       if (sc.multipv == 1 && (was_stopped || elapsed >= noise) && noise != NOISE_NEVER)
         report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+      // Pondering, the move waits for "ponderhit" or "stop" like any finished search.
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
       return;
     }

@@ -1,7 +1,9 @@
 // What the search does with the tables: root result, castling rule, scores
 // of the first table position on a line, and nothing at all with tables off.
 #include <gtest/gtest.h>
+#include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "search/root.h"
 #include "search/search_params.h"
 #include "search/tb_hooks.h"
@@ -23,6 +25,33 @@ TEST_F(TablesLoaded, WonEndingsAreWinsAtTheRootFromTheFirstIteration) {
   search_position("8/8/8/4k3/8/8/q7/4K3 w - -", 1);
   EXPECT_EQ(search_control.root_wdl, WDL_LOSS);
   EXPECT_EQ(search_control.tb_score[WHITE], -9800);
+}
+
+// A win the fifty-move rule spoils: the table move is still played at once,
+// with the draw score and no win shown.
+TEST_F(TablesLoaded, CursedWinAtTheRootScoresADraw) {
+  Position* pos = &game_td->pos;
+  set_from_fen(pos, "8/8/8/4k3/8/8/8/3QK3 w - -");
+  const char* cycle[] = {"e1e2", "e5e6", "e2e1", "e6e5"};
+  for (int ply = 0; ply < 88; ply++) {
+    Move m = 0;
+    ASSERT_EQ(parse_move(pos, cycle[ply % 4], &m), 1);
+    ASSERT_TRUE(game_make_move(pos, m));
+  }
+  ASSERT_EQ(pos->fifty, 88);
+  SearchControl& sc = search_control;
+  sc.depth_limit = 5;
+  tt_clear();
+  prepare_search();
+  sc.state.store(STATE_TOOL_SEARCH);
+  search_in_calling_thread();
+  sc.state.store(STATE_IDLE);
+  sc.stop.store(0);
+  EXPECT_EQ(sc.root_wdl, WDL_CURSED_WIN);
+  EXPECT_EQ(sc.tb_score[WHITE], 0);
+  EXPECT_EQ(sc.result_depth, 99);
+  EXPECT_EQ(sc.score, 0);
+  EXPECT_NE(sc.pv[1], 0);
 }
 
 TEST_F(TablesLoaded, CastlingRightsKeepTheRootOutOfTheTables) {

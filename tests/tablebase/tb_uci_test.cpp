@@ -83,6 +83,35 @@ TEST(TablesUci, TableMoveAtOnceWithDepth99) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+TEST(TablesUci, PonderingOnATableMoveWaitsForPonderhit) {
+  EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for("uciok", 20000));
+  engine.send("setoption name Ponder value true");
+  engine.send(KQVK_SHUFFLE);
+  engine.send("go ponder wtime 10000 btime 10000");
+  EXPECT_FALSE(engine.wait_for("bestmove", 500)) << "a bestmove while pondering";
+  engine.send("ponderhit");
+  std::string best;
+  ASSERT_TRUE(engine.wait_for("bestmove", 20000, &best));
+  EXPECT_EQ(best.substr(0, 13), "bestmove e1e2") << best;
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(TablesUci, TableMovePromotes) {
+  EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for("uciok", 20000));
+  engine.send("position fen 8/4P3/8/8/8/1k6/8/4K3 w - - 0 1 moves e1d1 b3a3 d1e1 a3b3 e1d1 b3a3 d1e1 a3b3 e1d1 b3a3");
+  engine.send("go wtime 10000 btime 10000");
+  std::string best;
+  Lines seen;
+  ASSERT_TRUE(engine.wait_for("bestmove", 20000, &best, &seen));
+  EXPECT_TRUE(has_prefix(seen, "info depth 99 "));
+  EXPECT_EQ(best.substr(0, 14), "bestmove e7e8q");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(TablesUci, BelowTenPliesTheSearchRunsAndShowsTheTableWin) {
   EnginePipe engine{{"-use_hce", "-tbpath", shared_tables()}};
   engine.send("uci");
