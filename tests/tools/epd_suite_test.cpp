@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "../search/engine_pipe.h"
-#include "../shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "test_support.h"
