@@ -6,6 +6,7 @@
 #include "shell/numbers.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/usage.h"
 
 int tool_mode = TOOL_ENGINE;
 
@@ -20,6 +21,15 @@ int read_switches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto is = [a](const char* s) { return std::strcmp(a, s) == 0; };
+    // A person asking what the program is: answer and leave, start nothing.
+    if (is("-h") || is("--help")) {
+      print_usage();
+      return 0;
+    }
+    if (is("--version")) {
+      print_version();
+      return 0;
+    }
     if (is("-uci")) shell_state.protocol = PROTOCOL_UCI;
     else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
     else if (is("-log")) settings.log = 1;
