@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "search/records.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
@@ -87,6 +88,18 @@ bool ep_square_explained(const Position* pos, int ep) {
   int origin = us == WHITE ? ep + 8 : ep - 8;
   return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
 }
+// A field of digits alone, or -1. Long runs saturate instead of overflowing.
+int read_count_field(const char* p) {
+  int v = 0, digits = 0;
+  for (; *p >= '0' && *p <= '9'; p++, digits++) v = v < COUNT_LIMIT ? v * 10 + (*p - '0') : v;
+  return digits > 0 && (*p == 0 || *p == ' ') ? v : -1;
+}
+
+// Every count from 100 on is the same draw, so the clock is kept at most there.
+int read_half_move_clock(const char* p) {
+  int v = read_count_field(p);
+  return v < 0 ? 0 : v > FIFTY_MOVE_PLIES ? FIFTY_MOVE_PLIES : v;
+}
 }  // namespace
 
 int set_from_fen(Position* pos, const char* text) {
@@ -143,6 +156,10 @@ int set_from_fen(Position* pos, const char* text) {
   // Only a square a double step of the other side explains is kept: any
   // other would make an en-passant capture remove a pawn that is not there.
   if (ep < 64 && ep_square_explained(pos, ep)) pos->ep_square = uint8_t(ep);
+  // The half-move clock, when the text has one: a GUI declares the fifty-move
+  // draw from it. EPD operations after the four fields are words, never a count.
+  while (*p == ' ') p++;
+  pos->fifty = uint8_t(read_half_move_clock(p));
   ThreadData* td = pos->thread;
   std::memset(&td->states[0], 0, 2 * sizeof(StateEntry));
   td->hist_len = 0;

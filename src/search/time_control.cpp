@@ -3,6 +3,7 @@
 #include "search/time_control.h"
 #include <algorithm>
 #include <cmath>
+#include "board/makemove.h"
 #include "board/position.h"
 #include "eval/params.h"
 #include "search/records.h"
@@ -71,7 +72,7 @@ void search_setup() {
 
   // 3. Result fields.
   sc.stop.store(0, std::memory_order_relaxed);
-  sc.score = gp->fifty > 100 ? 0 : -10000;
+  sc.score = fifty_move_draw(gp) ? 0 : -10000;
   sc.result_depth = 0;
   sc.main_depth = 0;
   sc.last_depth = 0;

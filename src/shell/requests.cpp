@@ -59,7 +59,7 @@ void start_requested_search() {
   // seam: opening book move for a GoRequested search when OwnBook is on.
   const char* unsound = position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
-  if (game_td->pos.fifty > 100 || unsound) {
+  if (unsound || fifty_move_draw(&game_td->pos)) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) | STATE_FINISHED),
                    std::memory_order_release);
     return;

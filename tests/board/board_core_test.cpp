@@ -568,14 +568,31 @@ TEST(Draw, RepetitionAndFiftyMoves) {
   game_make_move(b.pos(), mv("f3", "g1"));
   game_make_move(b.pos(), mv("f6", "g8"));
   EXPECT_FALSE(is_draw(b.pos(), 10));
-  // Fifty-move rule: in the search any position past 100; at the root only without legal moves.
-  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
-  b.pos()->fifty = 101;
-  EXPECT_TRUE(is_draw(b.pos(), 1));
-  EXPECT_FALSE(is_draw(b.pos(), 0));
-  set_from_fen(b.pos(), "7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate
-  b.pos()->fifty = 101;
-  EXPECT_TRUE(is_draw(b.pos(), 0));
+}
+
+TEST(MakeMove, FiftyMoveRuleDrawsFromTheHundredthHalfMoveUnlessItMates) {
+  TestBlock b;
+  struct Case {
+    const char* fen;
+    int fifty;
+    bool draw;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 99, false},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 100, true},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 101, true},
+      {"4k3/8/8/8/8/8/8/4K2R b - -", 100, true},   // in check with a way out
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 100, true},   // stalemate
+      {"k6R/8/1K6/8/8/8/8/8 b - -", 100, false},   // mated on the hundredth half-move
+      {"k6R/8/1K6/8/8/8/8/8 b - -", 140, false},
+  };
+  for (const Case& c : cases) {
+    for (int r : {0, 1, 6}) {
+      set_from_fen(b.pos(), c.fen);
+      b.pos()->fifty = uint8_t(c.fifty);
+      EXPECT_EQ(is_draw(b.pos(), r), c.draw) << c.fen << " fifty " << c.fifty << " r " << r;
+      EXPECT_EQ(fifty_move_draw(b.pos()), c.draw) << c.fen << " fifty " << c.fifty;
+    }
+  }
 }
 
 TEST(MakeMove, GameHistoryIsBounded) {

@@ -1,0 +1,74 @@
+// Faults found by using the engine as GUIs, scripts and people do, each shown
+// through the real binary.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "engine_process.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+EngineRun run_hce(const std::string& input, std::vector<std::string> extra = {}, const std::string& dir = "") {
+  std::vector<std::string> args = {"-use_hce"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return run_engine(args, input, dir.empty() ? make_temp_dir() : dir, 30000);
+}
+
+EngineRun run_console(const std::string& input, const std::string& dir = "") { return run_hce(input, {"-c"}, dir); }
+
+bool has(const Lines& lines, const std::string& text) { return std::count(lines.begin(), lines.end(), text) > 0; }
+
+// The last line that starts with `prefix`, or "".
+std::string last_starting(const Lines& lines, const std::string& prefix) {
+  std::string found;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) found = l;
+  return found;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(FenCounters, HalfMoveClockOfAFenIsRead) {
+  // Every White move is the hundredth half-move without capture or pawn move: a draw.
+  EngineRun run = run_hce("position fen 4k3/8/8/8/8/8/R7/4K3 w - - 99 120\ngo depth 1\n");
+  Lines lines = split_lines(run.output);
+  std::string info = last_starting(lines, "info depth");
+  EXPECT_TRUE(contains(info, " score cp 0 ")) << run.output;
+  // Without the clock the same position is simply won.
+  run = run_hce("position fen 4k3/8/8/8/8/8/R7/4K3 w - -\ngo depth 1\n");
+  info = last_starting(split_lines(run.output), "info depth");
+  EXPECT_FALSE(contains(info, " score cp 0 ")) << run.output;
+}
+
+TEST(FenCounters, MateOnTheHundredthHalfMoveStands) {
+  EngineRun run = run_hce("position fen k7/8/1K6/8/8/8/8/7R w - - 99 120\ngo depth 3\n");
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(contains(last_starting(lines, "info depth"), " score mate 1 ")) << run.output;
+  EXPECT_TRUE(has(lines, "bestmove h1h8")) << run.output;
+}
+
+TEST(FenCounters, AtTheHundredthHalfMoveGoAnswersWithoutSearching) {
+  EngineRun run = run_hce("position fen 4k3/8/8/8/8/8/R7/4K3 w - - 100 120\ngo wtime 60000 btime 60000\n");
+  Lines lines = split_lines(run.output);
+  std::string best = last_starting(lines, "bestmove ");
+  EXPECT_FALSE(best.empty()) << run.output;
+  EXPECT_NE(best, "bestmove null");
+  EXPECT_TRUE(last_starting(lines, "info depth").empty()) << run.output;
+}
+
+TEST(FenCounters, ConsoleFenKeepsTheClockAndEpdTextHasNone) {
+  std::string dir = make_temp_dir();
+  {
+    std::ofstream epd(dir + "/test.epd");
+    epd << "4k3/8/8/8/8/8/R7/4K3 w - - bm Ra8; id \"t1\";\n";
+  }
+  EngineRun run = run_console("fen 4k3/8/8/8/8/8/R7/4K3 w - - 37 120\nget t1\nquit\n", dir);
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "4k3/8/8/8/8/8/R7/4K3 w - - 37 0")) << run.output;
+  EXPECT_TRUE(has(lines, "4k3/8/8/8/8/8/R7/4K3 w - - 0 0")) << run.output;
+}
+
+}  // namespace
