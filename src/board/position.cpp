@@ -172,7 +172,7 @@ int set_from_fen(Position* pos, const char* text) {
   compute_keys(pos);
   if (!ok) {
     char line[FEN_ECHO_LIMIT + 32];
-    std::snprintf(line, sizeof line, "Illegal EPD - %.*s", FEN_ECHO_LIMIT, text);
+    std::snprintf(line, sizeof line, "%sIllegal EPD - %.*s", info_prefix(), FEN_ECHO_LIMIT, text);
     print_line(line);
     return -1;
   }

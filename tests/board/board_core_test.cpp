@@ -134,9 +134,17 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   EXPECT_EQ(0, set_from_fen(b.pos(), "8/8/8/8/8/8/8/8 w - -"));
   EXPECT_EQ(b.pos()->king_sq[0], NO_SQUARE);
   EXPECT_EQ(b.pos()->castle, 0);
+  // A notice like any other: "info string" first for a GUI, bare at the console.
+  int16_t protocol = shell_state.protocol;
+  shell_state.protocol = PROTOCOL_UCI;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
+  shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
   std::string out = testing::internal::GetCapturedStdout();
+  shell_state.protocol = protocol;
   EXPECT_EQ(out, "Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
   EXPECT_EQ(b.pos()->castle, 15);
   // Rights kept from such a text never produce a castling without its rook.
@@ -190,9 +198,13 @@ TEST(Fen, FieldCornerCases) {
   }
   // A refused text is echoed whole, not cut short.
   std::string long_text = "4k3/8/8/8/8/8/8/4K3 w KQ - " + std::string(600, 'x');
+  int16_t protocol = shell_state.protocol;
+  shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), long_text.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal EPD - " + long_text + "\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  shell_state.protocol = protocol;
+  EXPECT_EQ(out, "Illegal EPD - " + long_text + "\n");
 }
 
 // Texts no GUI would send: whatever set_from_fen makes of them, generation

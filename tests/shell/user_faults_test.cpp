@@ -71,4 +71,25 @@ TEST(FenCounters, ConsoleFenKeepsTheClockAndEpdTextHasNone) {
   EXPECT_TRUE(has(lines, "4k3/8/8/8/8/8/R7/4K3 w - - 0 0")) << run.output;
 }
 
+TEST(UciNotices, IllegalEpdIsAnInfoStringForAGui) {
+  EngineRun run = run_hce("position fen 4k3/8/8/8/8/8/8/4K3 w KQkq -\nisready\n");
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "info string Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -")) << run.output;
+  EXPECT_TRUE(last_starting(lines, "Illegal EPD").empty()) << run.output;
+}
+
+TEST(UciNotices, AnOptionThatNeedsAValueIsRefusedWithoutOne) {
+  EngineRun run = run_hce(
+      "setoption name Hash\nsetoption name Ponder\nsetoption name MultiPV value \nsetoption name Clear_Hash\n"
+      "uci\n");
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "info string Hash needs a value, not changed")) << run.output;
+  EXPECT_TRUE(has(lines, "info string Ponder needs a value, not changed")) << run.output;
+  EXPECT_TRUE(has(lines, "info string MultiPV needs a value, not changed")) << run.output;
+  EXPECT_TRUE(has(lines, "info string Hash table cleared")) << run.output;  // a button needs none
+  EXPECT_TRUE(has(lines, "option name Hash type spin default 64 min 0 max 32768")) << run.output;
+  EXPECT_TRUE(has(lines, "option name Ponder type check default true")) << run.output;
+  EXPECT_TRUE(has(lines, "option name MultiPV type spin default 1 min 1 max 255")) << run.output;
+}
+
 }  // namespace
