@@ -92,4 +92,11 @@ TEST(UciNotices, AnOptionThatNeedsAValueIsRefusedWithoutOne) {
   EXPECT_TRUE(has(lines, "option name MultiPV type spin default 1 min 1 max 255")) << run.output;
 }
 
+TEST(ConsoleInput, AShortMoveTwoPiecesShareIsAmbiguous) {
+  EngineRun run = run_console("fen 4k3/8/8/8/8/5N2/8/1N2K3 w - -\nNd2\nNbd2\nquit\n");
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "ambiguous move")) << run.output;
+  EXPECT_TRUE(has(lines, "1. move Nbd2")) << run.output;
+}
+
 }  // namespace
