@@ -34,7 +34,7 @@ int read_switches(int argc, char** argv) {
     else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
     else if (is("-log")) settings.log = 1;
     else if (is("-numa")) shell_state.numa = 1;
-    else if (is("-noise")) shell_state.noise = float(read_float(value(i)));
+    else if (is("-noise")) shell_state.noise = float(clamp_seconds(read_float(value(i))));
     else if (is("-quiet")) {
       settings.log = 0;
       shell_state.noise = 9999;
@@ -45,15 +45,15 @@ int read_switches(int argc, char** argv) {
       sc.depth_limit = int8_t(clamp_int(read_int(value(i)), 0, 66));
     } else if (is("-t")) {
       sc.level_moves = 1;
-      double t = read_float(value(i));
-      sc.level_time = float(t < 0 ? 0 : t > 1e7 ? 1e7 : t);
+      sc.level_time = float(clamp_seconds(read_float(value(i))));
     } else if (is("-n")) {
       sc.level_moves = 1;
       sc.level_time = 1000;
       sc.node_limit = uint64_t(clamp_int(read_int(value(i)), 0, int64_t(1) << 50));
     } else if (is("-nps")) {
       double rate = read_float(value(i));
-      if (rate < 1) rate = 1;
+      if (!(rate >= 1)) rate = 1;
+      if (rate > 1e10) rate = 1e10;  // far above any machine's rate
       sc.target_nps = float(rate);
       settings.limit_strength = 1;
       settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));

@@ -16,12 +16,7 @@ static const char* keyword_value(const char* args, const char* keyword) {
   return read_token(p);
 }
 
-static float seconds_from_ms(const char* word) {
-  double v = read_float(word) * 0.001;
-  if (v < 0) v = 0;
-  if (v > 1e7) v = 1e7;
-  return float(v);
-}
+static float seconds_from_ms(const char* word) { return float(clamp_seconds(read_float(word) * 0.001)); }
 
 // Limits a "go" does not name come from the command line, never from an
 // earlier "go": a "go nodes 1000" must not cap the next timed search.

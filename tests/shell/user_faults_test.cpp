@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "../search/engine_pipe.h"
 #include "engine_process.h"
 
 namespace {
@@ -97,6 +98,23 @@ TEST(ConsoleInput, AShortMoveTwoPiecesShareIsAmbiguous) {
   Lines lines = split_lines(run.output);
   EXPECT_TRUE(has(lines, "ambiguous move")) << run.output;
   EXPECT_TRUE(has(lines, "1. move Nbd2")) << run.output;
+}
+
+TEST(ConsoleInput, GarbageClocksStillGiveAFiniteTimePlan) {
+  const char* levels[] = {"set level 40 1 1e40", "set level 40 1e40:1e40 1", "set level 40 -5 -3",
+                          "set level 0 99999999999999999999 1e300"};
+  for (const char* level : levels) {
+    EnginePipe engine({"-use_hce", "-c"});
+    engine.send(level);
+    engine.send("mv");
+    std::string plan, result;
+    ASSERT_TRUE(engine.wait_for("Ply= ", 10000, &plan)) << level;
+    EXPECT_FALSE(contains(plan, "nan") || contains(plan, "inf")) << level << ": " << plan;
+    engine.send(".");
+    ASSERT_TRUE(engine.wait_for("move= ", 20000, &result)) << level;
+    EXPECT_FALSE(contains(result, "move= null")) << level << ": " << result;
+    engine.send("quit");
+  }
 }
 
 }  // namespace
