@@ -117,4 +117,36 @@ TEST(ConsoleInput, GarbageClocksStillGiveAFiniteTimePlan) {
   }
 }
 
+// Knights out and back, `rounds` times, all on one line with clock comments
+// as web sites write it.
+std::string knight_dance_pgn(int rounds) {
+  std::string pgn = "[Event \"web\"]\n[Site \"somewhere\"]\n\n";
+  for (int i = 0; i < rounds; ++i) {
+    int n = 2 * i + 1;
+    pgn += std::to_string(n) + ". Nf3 { [%clk 0:03:00] } Nf6 { [%clk 0:03:00] } " + std::to_string(n + 1) +
+           ". Ng1 { [%clk 0:02:59] } Ng8 { [%clk 0:02:59] } ";
+  }
+  return pgn + "1/2-1/2\n";
+}
+
+TEST(ConsoleInput, LoadReadsAWholeGameOnOneLongLine) {
+  std::string dir = make_temp_dir();
+  std::string pgn = knight_dance_pgn(20);
+  ASSERT_GT(pgn.size(), 2000u);
+  std::ofstream(dir + "/web.pgn") << pgn;
+  EngineRun run = run_console("load web.pgn\nquit\n", dir);
+  Lines lines = split_lines(run.output);
+  // 80 half-moves played: the start position with both counters at 80.
+  EXPECT_TRUE(has(lines, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 80 80")) << run.output;
+  EXPECT_FALSE(contains(run.output, "can't parse")) << run.output;
+}
+
+TEST(ConsoleInput, LoadSaysAGameIsTooLongForTheRecord) {
+  std::string dir = make_temp_dir();
+  std::ofstream(dir + "/long.pgn") << knight_dance_pgn(220);  // 880 half-moves
+  EngineRun run = run_console("load long.pgn\nquit\n", dir);
+  EXPECT_TRUE(contains(run.output, "game too long, loading stopped before move")) << run.output;
+  EXPECT_FALSE(contains(run.output, "can't parse")) << run.output;
+}
+
 }  // namespace
