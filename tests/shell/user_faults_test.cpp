@@ -1,6 +1,7 @@
 // Faults found by using the engine as GUIs, scripts and people do, each shown
 // through the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -147,6 +148,16 @@ TEST(ConsoleInput, LoadSaysAGameIsTooLongForTheRecord) {
   EngineRun run = run_console("load long.pgn\nquit\n", dir);
   EXPECT_TRUE(contains(run.output, "game too long, loading stopped before move")) << run.output;
   EXPECT_FALSE(contains(run.output, "can't parse")) << run.output;
+}
+
+TEST(ConsoleInput, TraceIntoAFileThatCannotBeMadeSaysSoAndSearchesOn) {
+  std::string dir = make_temp_dir();
+  ASSERT_EQ(mkdir((dir + "/trace.txt").c_str(), 0755), 0);  // a folder where the file should go
+  EngineRun run = run_console("trace 2\ngo 3\n.\nquit\n", dir);
+  EXPECT_EQ(run.exit_code, 0);
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "cannot create trace.txt, no trace")) << run.output;
+  EXPECT_FALSE(last_starting(lines, "move= ").empty()) << run.output;
 }
 
 }  // namespace
