@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/report.h"
 #include "shell/shell_state.h"
 
 // Square index of a name such as "e4", and a move word from two names.
@@ -13,6 +14,8 @@ inline Move mv(const char* from, const char* to, Move promo = 0) {
 }
 
 inline void init_for_tests() {
+  // Lower layers hand their text to the shell, as in the engine.
+  install_reporter();
   static bool done = false;
   if (done) return;
   done = true;

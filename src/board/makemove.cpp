@@ -2,15 +2,14 @@
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "search/records.h"
+#include "board/block.h"
 
 void (*trace_hook)(const Position* pos, Move move) = nullptr;
 
 namespace {
-constexpr uint8_t CASTLE_MASK[64] = {
-    2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 4};
+constexpr uint8_t CASTLE_MASK[64] = {2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 4};
 constexpr int PAWN_DIR[2] = {8, -8};
 
 inline void toggle(Position* pos, int colour, int type, int sq) {
@@ -42,7 +41,7 @@ inline void shift_piece(Position* pos, int colour, int type, int from, int to) {
 
 void make_move(Position* pos, Move move) {
   if (trace_hook) trace_hook(pos, move);
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   int from = move_from(move), to = move_to(move);
   int mover = pos->board[from], victim = pos->board[to];
   int us = pos->side, them = us ^ 1;
@@ -123,7 +122,7 @@ void make_move(Position* pos, Move move) {
 }
 
 void unmake_move(Position* pos) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   td->hist_len--;
   td->ply--;
   const StateEntry* e = &td->states[td->hist_len];
@@ -160,7 +159,7 @@ void unmake_move(Position* pos) {
 
 void make_null(Position* pos) {
   if (trace_hook) trace_hook(pos, 0);
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   StateEntry* e = &td->states[td->hist_len];
   e->key = pos->key;
   e->move = 0;
@@ -179,7 +178,7 @@ void make_null(Position* pos) {
 }
 
 void unmake_null(Position* pos) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   td->hist_len--;
   td->ply--;
   const StateEntry* e = &td->states[td->hist_len];
@@ -191,7 +190,7 @@ void unmake_null(Position* pos) {
   td->last_move = td->hist_len > 0 ? td->states[td->hist_len - 1].move : 0;
 }
 
-void set_null_list(ThreadData* td) {
+void set_null_list(BoardBlock* td) {
   PlyRecord* pr = &td->plies[td->ply];
   MoveEntry* list = pr->list_begin;
   list[0].move = 0;
@@ -213,7 +212,7 @@ bool fifty_move_draw(Position* pos) {
 }
 
 bool is_draw(Position* pos, int r) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   int n = td->hist_len, f = pos->fifty;
   if (f <= 3) return false;
   if (f >= FIFTY_MOVE_PLIES) return fifty_move_draw(pos);
@@ -230,7 +229,7 @@ bool is_draw(Position* pos, int r) {
 }
 
 bool game_make_move(Position* pos, Move move) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   if (td->hist_len >= GAME_HIST_LIMIT) return false;
   make_move(pos, move);
   td->ply = 1;
@@ -238,7 +237,7 @@ bool game_make_move(Position* pos, Move move) {
 }
 
 bool game_unmake_move(Position* pos) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   if (td->hist_len <= 0) return false;
   unmake_move(pos);
   td->ply = 1;

@@ -6,7 +6,7 @@ void make_move(Position* pos, Move move);
 void unmake_move(Position* pos);
 void make_null(Position* pos);
 void unmake_null(Position* pos);
-void set_null_list(ThreadData* td);
+void set_null_list(BoardBlock* td);
 // Half-moves without capture or pawn move after which the game is drawn
 // (managers adjudicate there); a checkmate given on that move still counts.
 constexpr int FIFTY_MOVE_PLIES = 100;

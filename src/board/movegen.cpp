@@ -1,6 +1,6 @@
 #include "board/movegen.h"
 #include "board/attacks.h"
-#include "search/records.h"
+#include "board/block.h"
 
 namespace {
 constexpr Bitboard RANKS_2_TO_7 = 0x00FFFFFFFFFFFF00ull;
@@ -152,7 +152,7 @@ MoveEntry* gen_quiets(const Position* pos, int side, MoveEntry* list, int target
 }
 
 void gen_all_moves(Position* pos) {
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   PlyRecord* pr = &td->plies[td->ply];
   MoveEntry* list = pr->list_begin;
   pr->cursor = list;
@@ -168,7 +168,7 @@ void gen_all_moves(Position* pos) {
 
 Move first_legal_move(Position* pos) {
   gen_all_moves(pos);
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
     if (e->move && is_legal(pos, pos->side, e->move)) return e->move;
   return 0;
@@ -218,7 +218,9 @@ bool is_pseudo_legal(const Position* pos, Move move) {
     case BISHOP:
     case ROOK:
     case QUEEN: {
-      Bitboard reach = type == BISHOP ? bishop_empty[from] : type == ROOK ? rook_empty[from] : (bishop_empty[from] | rook_empty[from]);
+      Bitboard reach = type == BISHOP ? bishop_empty[from]
+                       : type == ROOK ? rook_empty[from]
+                                      : (bishop_empty[from] | rook_empty[from]);
       if (!(reach & bit(to)) || (between[from][to] & occ)) return false;
       break;
     }
@@ -237,8 +239,7 @@ bool is_pseudo_legal(const Position* pos, Move move) {
       if (to == from - 2 && pos->board[from - 3]) return false;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   return is_legal(pos, side, move);
 }

@@ -4,9 +4,8 @@
 
 #include "board/attacks.h"
 #include "board/movegen.h"
-#include "search/records.h"
-#include "shell/output.h"
-#include "shell/shell_state.h"
+#include "board/block.h"
+#include "board/text_hook.h"
 
 namespace {
 
@@ -107,12 +106,12 @@ void piece_san_without_origin(const Position* pos, Move move, char* out) {
 }
 }  // namespace
 
-void move_to_text_raw(Move move, char* buffer) {
+void move_to_text_raw(Move move, char* buffer, MoveTextStyle style) {
   char* p = put_square(buffer, move_from(move));
   p = put_square(p, move_to(move));
   if (is_promotion(move)) {
     char letter = promotion_letter(move);
-    if (shell_state.protocol == PROTOCOL_UCI) {
+    if (style == MOVE_TEXT_UCI) {
       *p++ = char(letter - 'A' + 'a');
     } else {
       *p++ = '=';
@@ -122,19 +121,20 @@ void move_to_text_raw(Move move, char* buffer) {
   *p = 0;
 }
 
-void move_to_text(Move move, char* buffer) {
+void move_to_text(Move move, char* buffer, MoveTextStyle style) {
   if (move == MOVE_NONE) {
     std::strcpy(buffer, "null");
     return;
   }
-  move_to_text_raw(move, buffer);
+  move_to_text_raw(move, buffer, style);
 }
 
 void move_to_san(const Position* pos, Move move, char* coord, char* san, char* san_file, char* san_rank) {
   int from = move_from(move), to = move_to(move);
   int mover = piece_type(pos->board[from]);
   bool capture = pos->board[to] != 0;
-  move_to_text(move, coord);
+  // A promotion is rewritten with "=X" below, so the style does not matter.
+  move_to_text(move, coord, MOVE_TEXT_CONSOLE);
   san[0] = san_file[0] = san_rank[0] = 0;
 
   char sq_to[3] = {char('a' + square_file(to)), char('1' + square_rank(to)), 0};
@@ -202,9 +202,9 @@ void move_to_san(const Position* pos, Move move, char* coord, char* san, char* s
   }
 }
 
-int parse_move(const char* text, Move* out) {
+int parse_move(Position* pos, const char* text, Move* out) {
   *out = MOVE_NONE;
-  if (!text || !game_td) return 0;
+  if (!text || !pos || !pos->thread) return 0;
   // No spelling of a move is longer than this; anything longer is not a move.
   constexpr size_t MAX_MOVE_INPUT = 20;
   size_t len = strnlen(text, MAX_MOVE_INPUT + 1);
@@ -240,8 +240,7 @@ int parse_move(const char* text, Move* out) {
   for (char* p = raw; *p; ++p)
     if (*p == 'O' || *p == '0') *p = 'o';
 
-  ThreadData* td = game_td;
-  Position* pos = &td->pos;
+  BoardBlock* td = pos->thread;
   if (pos->king_sq[pos->side] >= 64) return 0;
   int saved_ply = td->ply;
   if (td->ply < 1 || td->ply > MAX_PLY - 3) td->ply = 1;
@@ -275,6 +274,6 @@ int parse_move(const char* text, Move* out) {
     *out = found;
     return 1;
   }
-  if (count >= 2) print_line("ambiguous move");
+  if (count >= 2) emit_text(TEXT_NOTICE, "ambiguous move");
   return 0;
 }

@@ -2,10 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include "board/attacks.h"
+#include "board/block.h"
 #include "board/makemove.h"
-#include "search/records.h"
-#include "shell/output.h"
-#include "shell/shell_state.h"
+#include "board/text_hook.h"
 
 uint64_t zobrist[16][64];
 
@@ -30,7 +29,7 @@ void generate_zobrist() {
     keys[i] = k;
     for (int j = 0; j < i; j++) {
       if (std::popcount(keys[j] ^ k) <= 5) {
-        print_line("bad hashcode");
+        emit_text(TEXT_LINE, "bad hashcode");
         break;
       }
     }
@@ -46,7 +45,7 @@ void position_clear(Position* pos) {
   pos->castle = 15;
   pos->ep_square = NO_SQUARE;
   pos->king_sq[0] = pos->king_sq[1] = NO_SQUARE;
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   td->hist_len = 0;
   td->ply = 1;
   td->last_move = 0;
@@ -160,23 +159,36 @@ int set_from_fen(Position* pos, const char* text) {
   // draw from it. EPD operations after the four fields are words, never a count.
   while (*p == ' ') p++;
   pos->fifty = uint8_t(read_half_move_clock(p));
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   std::memset(&td->states[0], 0, 2 * sizeof(StateEntry));
   td->hist_len = 0;
-  bool ok = true;
-  const uint8_t* b = pos->board;
-  if ((pos->castle & 1) && !(b[4] == 6 && b[7] == 4)) ok = false;
-  if ((pos->castle & 2) && !(b[4] == 6 && b[0] == 4)) ok = false;
-  if ((pos->castle & 4) && !(b[60] == 14 && b[63] == 12)) ok = false;
-  if ((pos->castle & 8) && !(b[60] == 14 && b[56] == 12)) ok = false;
   compute_keys(pos);
-  if (!ok) {
+  if (unfit_castling_rights(pos)) {
     char line[FEN_ECHO_LIMIT + 32];
-    std::snprintf(line, sizeof line, "%sIllegal EPD - %.*s", info_prefix(), FEN_ECHO_LIMIT, text);
-    print_line(line);
+    std::snprintf(line, sizeof line, "Illegal EPD - %.*s", FEN_ECHO_LIMIT, text);
+    emit_text(TEXT_NOTICE, line);
     return -1;
   }
   return 0;
+}
+
+int unfit_castling_rights(const Position* pos) {
+  const uint8_t* b = pos->board;
+  auto at = [b](int sq, int colour, int type) { return b[sq] == make_piece(colour, type); };
+  bool white_king = at(4, WHITE, KING), black_king = at(60, BLACK, KING);
+  int unfit = 0;
+  if (!(white_king && at(7, WHITE, ROOK))) unfit |= 1;
+  if (!(white_king && at(0, WHITE, ROOK))) unfit |= 2;
+  if (!(black_king && at(63, BLACK, ROOK))) unfit |= 4;
+  if (!(black_king && at(56, BLACK, ROOK))) unfit |= 8;
+  return unfit & pos->castle;
+}
+
+void drop_unfit_castling(Position* pos) {
+  int unfit = unfit_castling_rights(pos);
+  if (!unfit) return;
+  pos->castle = uint8_t(pos->castle & ~unfit);
+  compute_keys(pos);
 }
 
 void square_name(int sq, char* out) {
@@ -238,7 +250,7 @@ const char* position_unsound_reason(const Position* pos) {
 int set_from_fen_checked(Position* pos, const char* text) {
   // Parse into a scratch copy of the whole block state that set_from_fen touches,
   // so a refused text leaves the game exactly as it was.
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   Position saved = *pos;
   StateEntry saved_states[2] = {td->states[0], td->states[1]};
   int16_t hist_len = td->hist_len, ply = td->ply;
@@ -252,6 +264,6 @@ int set_from_fen_checked(Position* pos, const char* text) {
   td->hist_len = hist_len;
   td->ply = ply;
   td->last_move = last;
-  print_linef("%sposition refused: %s", info_prefix(), why);
+  emit_textf(TEXT_NOTICE, "position refused: %s", why);
   return -2;
 }

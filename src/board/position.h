@@ -17,12 +17,19 @@ void compute_keys(Position* pos);
 int set_from_fen(Position* pos, const char* text);
 void write_fen(const Position* pos, char* buffer, int counters_flag);
 
+// The castling rights (bits of `castle`) whose king or rook is not on its
+// starting square; 0 when every right fits the board.
+int unfit_castling_rights(const Position* pos);
+// Drops those rights: a right without its rook would castle with a rook that
+// is not there.
+void drop_unfit_castling(Position* pos);
+
 // A position the engine can search safely: one king each, no pawns on the
 // back ranks, at most 8 pawns and 16 pieces per side, the side not to move
 // not in check. Returns null when sound, else a short reason.
 const char* position_unsound_reason(const Position* pos);
 // set_from_fen that refuses an unsound position and keeps the previous one.
-// Prints the reason and returns -2 in that case.
+// Hands out the reason as a notice and returns -2 in that case.
 int set_from_fen_checked(Position* pos, const char* text);
 
 void square_name(int sq, char* out);  // "e4", out holds at least 3 chars

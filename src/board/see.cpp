@@ -2,7 +2,6 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
-#include "shell/output.h"
 
 int16_t see_piece_value[8] = {0, 100, 350, 350, 550, 1075, 9000, 0};
 
@@ -58,15 +57,4 @@ int see(const Position* pos, int side, int from, int to) {
   if (from == NO_SQUARE) return swap_gain(pos, side, to, victim, occ);
   int mover = piece_type(pos->board[from]);
   return see_piece_value[victim] - swap_gain(pos, 1 - side, to, mover, occ & ~bit(from));
-}
-
-void swap_command(const Position* pos) {
-  for (int sq = 0; sq < 64; ++sq) {
-    int code = pos->board[sq];
-    if (!code) continue;
-    int other = 1 - piece_colour(code);
-    if (!is_attacked(pos, sq, other)) continue;
-    char name[3] = {char('a' + square_file(sq)), char('1' + square_rank(sq)), 0};
-    print_linef("sq= %s, swap1= %4d", name, see(pos, other, NO_SQUARE, sq));
-  }
 }

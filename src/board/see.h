@@ -9,5 +9,3 @@ void set_see_piece_values();
 
 int find_attacker_masked(const Position* pos, int square, int colour, Bitboard occ);
 int see(const Position* pos, int side, int from, int to);
-// Console "swap": exchange value of every attacked piece.
-void swap_command(const Position* pos);

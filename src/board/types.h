@@ -6,7 +6,7 @@ using Bitboard = uint64_t;
 using Move = uint16_t;
 using Score = int16_t;
 
-struct ThreadData;
+struct BoardBlock;
 
 enum Colour : int { WHITE = 0, BLACK = 1 };
 enum PieceType : int { NO_TYPE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
@@ -68,7 +68,7 @@ struct StateEntry {
 };
 
 struct Position {
-  ThreadData* thread;
+  BoardBlock* thread;  // the block whose history this position keeps
   uint8_t board[65];
   Bitboard bb[2][8];
   uint64_t key;

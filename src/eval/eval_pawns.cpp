@@ -1,7 +1,6 @@
 // Pawn structure (cached per pawn skeleton and king wings), passed and candidate pawns.
 #include "board/see.h"
 #include "eval/hce_terms.h"
-#include "search/records.h"
 
 constexpr uint64_t WHITE_MIRROR_KEY = 0x6c43eb52aULL;
 constexpr uint64_t BLACK_MIRROR_KEY = 0x3e2571cb4ULL;
@@ -56,7 +55,7 @@ static void pawn_structure(EvalInfo* ei, int c) {
   add(ei->acc[c], times(h.pawn_doubled, popcount(doubled)));
 }
 
-void eval_pawn_structure(ThreadData* td, EvalInfo* ei) {
+void eval_pawn_structure(EvalBlock* td, EvalInfo* ei) {
   const Position* pos = ei->pos;
   uint64_t key = pos->pawn_key;
   if (ei->pst_xor[WHITE] & 7) key ^= WHITE_MIRROR_KEY;

@@ -1,4 +1,4 @@
-// Per-thread evaluation storage kept inside ThreadData.
+// Per-thread evaluation storage kept inside the thread block.
 #pragma once
 #include <cstdint>
 #include "board/types.h"
@@ -23,8 +23,16 @@ constexpr int PAWN_TABLE_SIZE = 16384;
 
 // Report rows: the accumulator change of each section, per colour.
 enum ReportRow : int {
-  ROW_PAWNS = 0, ROW_KNIGHTS, ROW_BISHOPS, ROW_ROOKS, ROW_QUEENS, ROW_KING, ROW_PPAWNS,
-  ROW_THREATS, ROW_SPECIAL, REPORT_ROWS
+  ROW_PAWNS = 0,
+  ROW_KNIGHTS,
+  ROW_BISHOPS,
+  ROW_ROOKS,
+  ROW_QUEENS,
+  ROW_KING,
+  ROW_PPAWNS,
+  ROW_THREATS,
+  ROW_SPECIAL,
+  REPORT_ROWS
 };
 
 // Scratch record of one hand-crafted evaluation.

@@ -2,8 +2,7 @@
 #include "eval/evaluate.h"
 #include "eval/endgame.h"
 #include "eval/hce_terms.h"
-#include "search/records.h"
-#include "shell/settings.h"
+#include "eval/eval_block.h"
 
 constexpr Bitboard OUTPOST_FILES = ~(FILE_A | FILE_H);
 constexpr Bitboard WHITE_OUTPOST_RANKS = 0xffffffULL << 24;  // ranks 4..6
@@ -68,10 +67,10 @@ static void shared_information(EvalInfo* ei) {
   ei->hung = ei->free_pawns = 0;
 }
 
-static int contempt_offset(const Position* pos) {
-  int contempt = settings.contempt;
-  if (contempt == 0 || search_control.target_time > 90000.0f) return 0;
-  int root = search_control.side_at_start & 1;
+static int contempt_offset(const EvalOptions& options, const Position* pos) {
+  int contempt = options.contempt;
+  if (contempt == 0) return 0;
+  int root = options.root_side & 1;
   int c = contempt > 0 ? root : root ^ 1;
   int m = pos->nonpawn_mat[c] - 3;
   if (m < 0) m = 0;
@@ -83,13 +82,13 @@ static int contempt_offset(const Position* pos) {
 
 static inline int16_t clamp16(int v) { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
-static void store_threats(ThreadData* td, int ply, int16_t white, int16_t black) {
+static void store_threats(EvalBlock* td, int ply, int16_t white, int16_t black) {
   if (ply < 0 || ply >= MAX_PLY) return;
   td->plies[ply].threat[0] = white;
   td->plies[ply].threat[1] = black;
 }
 
-int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
+int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   const Position* pos = &td->pos;
   EvalInfo* ei = &td->eval.info;
   ei->pos = pos;
@@ -106,7 +105,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
   }
 
   // The cache belongs to the thread that owns the Position.
-  ThreadData* owner = pos->thread ? pos->thread : td;
+  EvalBlock* owner = pos->thread ? static_cast<EvalBlock*>(pos->thread) : td;
   EvalCacheEntry* slot = &owner->eval.eval_cache[pos->key & (EVAL_CACHE_SIZE - 1)];
   if (slot->key == pos->key && ply > 1) {
     td->eval_cache_hits++;
@@ -142,7 +141,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report) {
   int mg = sp_mg(d), eg = sp_eg(d);
   float eg_part = float(eg) * ei->phase;
   int s = int(double(eg_part) + double(mg) * (1.0 - double(ei->phase)));
-  s += contempt_offset(pos);
+  s += contempt_offset(td->eval_options, pos);
   float f = scale_factor(pos, s);
   s = int(float(s) * f);
   if (side == 1) s = -s;

@@ -2,14 +2,16 @@
 #pragma once
 #include "board/types.h"
 
+struct EvalBlock;
+
 // Score of td's Position from `side`'s view. The caches are used only for
 // ply > 1; report 1 prints the term breakdown, 2 also the parameter table.
-int evaluate_hce(ThreadData* td, int side, int ply, int skip, int report);
+int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report);
 
 // Console "sp": the detailed evaluation of the position, parameters included.
-void show_params_command(ThreadData* td);
+void show_params_command(EvalBlock* td);
 // The evaluation part of console "ev": `nn_eval` is the network evaluator
 // while the network is in use (nn_mode), else null for the short
-// hand-crafted report. Written straight to standard output.
-using NnEvalFn = int (*)(ThreadData* td);
-void print_eval_summary(ThreadData* td, NnEvalFn nn_eval);
+// hand-crafted report. Handed out as console text, never logged.
+using NnEvalFn = int (*)(EvalBlock* td);
+void print_eval_summary(EvalBlock* td, NnEvalFn nn_eval);

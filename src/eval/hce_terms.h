@@ -1,6 +1,7 @@
 // Term groups of the hand-crafted evaluation and the helpers they share.
 #pragma once
 #include "board/attacks.h"
+#include "eval/eval_block.h"
 #include "eval/eval_storage.h"
 #include "eval/params.h"
 
@@ -39,16 +40,16 @@ inline void end_section(EvalInfo* ei, int row) {
   }
 }
 
-void eval_pawn_structure(ThreadData* td, EvalInfo* ei);  // group 1
-void eval_knights(EvalInfo* ei);                          // group 2
-void eval_bishops(EvalInfo* ei);                          // group 3
-void eval_rooks(EvalInfo* ei);                            // group 4
-void eval_queens(EvalInfo* ei);                           // group 5
-void eval_kings(EvalInfo* ei);                            // group 6
-void eval_passed_pawns(EvalInfo* ei);                     // group 7
-void eval_candidates(EvalInfo* ei);                       // group 8
-void eval_threats(EvalInfo* ei);                          // group 9
-void eval_pins(EvalInfo* ei);                             // group 10
+void eval_pawn_structure(EvalBlock* td, EvalInfo* ei);  // group 1
+void eval_knights(EvalInfo* ei);                        // group 2
+void eval_bishops(EvalInfo* ei);                        // group 3
+void eval_rooks(EvalInfo* ei);                          // group 4
+void eval_queens(EvalInfo* ei);                         // group 5
+void eval_kings(EvalInfo* ei);                          // group 6
+void eval_passed_pawns(EvalInfo* ei);                   // group 7
+void eval_candidates(EvalInfo* ei);                     // group 8
+void eval_threats(EvalInfo* ei);                        // group 9
+void eval_pins(EvalInfo* ei);                           // group 10
 
 // Drawishness factor for score s (from White's view).
 float scale_factor(const Position* pos, int s);

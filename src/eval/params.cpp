@@ -3,17 +3,16 @@
 #include <cstring>
 #include "board/see.h"
 #include "eval/pst_defaults.h"
-#include "search/records.h"
-#include "shell/output.h"
+#include "board/text_hook.h"
+#include "eval/eval_block.h"
 
 EvalParam param_table[PARAM_TABLE_SIZE];
 int param_count;
 int param_cursor;
 ParamHandles param_handles;
 
-const char* const PST_NAMES[PST_TABLES] = {"PST_P1", "PST_CP", "PST_DP", "PST_N1", "PST_B1",
-                                           "PST_R1", "PST_Q1", "PST_K",  "PST_P2", "PST_N2",
-                                           "PST_B2", "PST_R2", "PST_Q2"};
+const char* const PST_NAMES[PST_TABLES] = {"PST_P1", "PST_CP", "PST_DP", "PST_N1", "PST_B1", "PST_R1", "PST_Q1",
+                                           "PST_K",  "PST_P2", "PST_N2", "PST_B2", "PST_R2", "PST_Q2"};
 
 const ParamDefault PARAM_DEFAULTS[PARAM_SCALAR_COUNT] = {
     {"mtl_pawn", 100, 100},
@@ -26,50 +25,114 @@ const ParamDefault PARAM_DEFAULTS[PARAM_SCALAR_COUNT] = {
     {"pawn_weak", -6, 2},
     {"pawn_blocked", -6, -7},
     {"pawn_doubled", -5, -8},
-    {"ppawn_base", -17, 22}, {"ppawn_base", -20, 21}, {"ppawn_base", -17, 38},
-    {"ppawn_base", 12, 56}, {"ppawn_base", 56, 87}, {"ppawn_base", 115, 157},
-    {"ppawn_mobile", 10, 3}, {"ppawn_mobile", 15, 2}, {"ppawn_mobile", 17, 11},
-    {"ppawn_mobile", 18, 33}, {"ppawn_mobile", 48, 46}, {"ppawn_mobile", 40, 91},
-    {"ppawn_free", -4, 1}, {"ppawn_free", -10, 1}, {"ppawn_free", -27, 16},
-    {"ppawn_free", -16, 35}, {"ppawn_free", 18, 60}, {"ppawn_free", 30, 95},
-    {"ppawn_fkdist", 8, 33}, {"ppawn_fkdist", 20, 58}, {"ppawn_fkdist", 25, 23},
-    {"ppawn_fkdist", 23, 5}, {"ppawn_fkdist", -6, -28}, {"ppawn_fkdist", 0, -57},
-    {"ppawn_fkdist", 8, -68}, {"ppawn_fkdist", -26, -54},
-    {"ppawn_ekdist", -57, -52}, {"ppawn_ekdist", -13, -16}, {"ppawn_ekdist", 29, -20},
-    {"ppawn_ekdist", 4, 48}, {"ppawn_ekdist", 10, 89}, {"ppawn_ekdist", 23, 112},
-    {"ppawn_ekdist", 31, 123}, {"ppawn_ekdist", 24, 108},
-    {"ppawn_connected", -5, -9}, {"ppawn_connected", -7, -2}, {"ppawn_connected", 1, 10},
-    {"ppawn_connected", 3, 3}, {"ppawn_connected", 13, 48}, {"ppawn_connected", 2, 70},
-    {"candidate_passer", 0, 0}, {"candidate_passer", 0, 0}, {"candidate_passer", 0, 45},
-    {"candidate_passer", 6, 64}, {"candidate_passer", 4, 59}, {"candidate_passer", 0, 0},
-    {"knight_mobility", -37, -22}, {"knight_mobility", -6, -37}, {"knight_mobility", 2, 4},
-    {"knight_mobility", 11, 18}, {"knight_mobility", 16, 25}, {"knight_mobility", 21, 32},
-    {"knight_mobility", 24, 29}, {"knight_mobility", 26, 21}, {"knight_mobility", 30, 4},
+    {"ppawn_base", -17, 22},
+    {"ppawn_base", -20, 21},
+    {"ppawn_base", -17, 38},
+    {"ppawn_base", 12, 56},
+    {"ppawn_base", 56, 87},
+    {"ppawn_base", 115, 157},
+    {"ppawn_mobile", 10, 3},
+    {"ppawn_mobile", 15, 2},
+    {"ppawn_mobile", 17, 11},
+    {"ppawn_mobile", 18, 33},
+    {"ppawn_mobile", 48, 46},
+    {"ppawn_mobile", 40, 91},
+    {"ppawn_free", -4, 1},
+    {"ppawn_free", -10, 1},
+    {"ppawn_free", -27, 16},
+    {"ppawn_free", -16, 35},
+    {"ppawn_free", 18, 60},
+    {"ppawn_free", 30, 95},
+    {"ppawn_fkdist", 8, 33},
+    {"ppawn_fkdist", 20, 58},
+    {"ppawn_fkdist", 25, 23},
+    {"ppawn_fkdist", 23, 5},
+    {"ppawn_fkdist", -6, -28},
+    {"ppawn_fkdist", 0, -57},
+    {"ppawn_fkdist", 8, -68},
+    {"ppawn_fkdist", -26, -54},
+    {"ppawn_ekdist", -57, -52},
+    {"ppawn_ekdist", -13, -16},
+    {"ppawn_ekdist", 29, -20},
+    {"ppawn_ekdist", 4, 48},
+    {"ppawn_ekdist", 10, 89},
+    {"ppawn_ekdist", 23, 112},
+    {"ppawn_ekdist", 31, 123},
+    {"ppawn_ekdist", 24, 108},
+    {"ppawn_connected", -5, -9},
+    {"ppawn_connected", -7, -2},
+    {"ppawn_connected", 1, 10},
+    {"ppawn_connected", 3, 3},
+    {"ppawn_connected", 13, 48},
+    {"ppawn_connected", 2, 70},
+    {"candidate_passer", 0, 0},
+    {"candidate_passer", 0, 0},
+    {"candidate_passer", 0, 45},
+    {"candidate_passer", 6, 64},
+    {"candidate_passer", 4, 59},
+    {"candidate_passer", 0, 0},
+    {"knight_mobility", -37, -22},
+    {"knight_mobility", -6, -37},
+    {"knight_mobility", 2, 4},
+    {"knight_mobility", 11, 18},
+    {"knight_mobility", 16, 25},
+    {"knight_mobility", 21, 32},
+    {"knight_mobility", 24, 29},
+    {"knight_mobility", 26, 21},
+    {"knight_mobility", 30, 4},
     {"knight_trapped", -10, -10},
     {"knight_outpost", 36, 8},
     {"knight_outpost_atk", 7, 11},
-    {"bishop_mobility", -11, -44}, {"bishop_mobility", -6, -40}, {"bishop_mobility", 4, -15},
-    {"bishop_mobility", 7, 4}, {"bishop_mobility", 10, 14}, {"bishop_mobility", 13, 22},
-    {"bishop_mobility", 12, 28}, {"bishop_mobility", 9, 32}, {"bishop_mobility", 8, 33},
-    {"bishop_mobility", 10, 32}, {"bishop_mobility", 18, 27}, {"bishop_mobility", 28, 24},
+    {"bishop_mobility", -11, -44},
+    {"bishop_mobility", -6, -40},
+    {"bishop_mobility", 4, -15},
+    {"bishop_mobility", 7, 4},
+    {"bishop_mobility", 10, 14},
+    {"bishop_mobility", 13, 22},
+    {"bishop_mobility", 12, 28},
+    {"bishop_mobility", 9, 32},
+    {"bishop_mobility", 8, 33},
+    {"bishop_mobility", 10, 32},
+    {"bishop_mobility", 18, 27},
+    {"bishop_mobility", 28, 24},
     {"bishop_mob2", 6, 2},
     {"bishop_trapped", -10, -10},
     {"bishop_outpost", 44, 0},
     {"bishop_outpost_atk", 2, 6},
-    {"rook_mobility", -15, -41}, {"rook_mobility", -5, -25}, {"rook_mobility", 0, -6},
-    {"rook_mobility", 0, 15}, {"rook_mobility", 2, 20}, {"rook_mobility", 4, 24},
-    {"rook_mobility", 7, 29}, {"rook_mobility", 9, 32}, {"rook_mobility", 13, 33},
-    {"rook_mobility", 15, 36}, {"rook_mobility", 16, 39}, {"rook_mobility", 15, 45},
+    {"rook_mobility", -15, -41},
+    {"rook_mobility", -5, -25},
+    {"rook_mobility", 0, -6},
+    {"rook_mobility", 0, 15},
+    {"rook_mobility", 2, 20},
+    {"rook_mobility", 4, 24},
+    {"rook_mobility", 7, 29},
+    {"rook_mobility", 9, 32},
+    {"rook_mobility", 13, 33},
+    {"rook_mobility", 15, 36},
+    {"rook_mobility", 16, 39},
+    {"rook_mobility", 15, 45},
     {"rook_mob2", 5, 4},
     {"rook_trapped", -10, -10},
     {"rook_openfile", 14, -2},
     {"rook_7th", 0, 24},
-    {"queen_mobility", -26, -13}, {"queen_mobility", -1, -18}, {"queen_mobility", 6, -27},
-    {"queen_mobility", 8, -23}, {"queen_mobility", 10, -9}, {"queen_mobility", 9, 7},
-    {"queen_mobility", 9, 19}, {"queen_mobility", 10, 28}, {"queen_mobility", 9, 33},
-    {"queen_mobility", 10, 37}, {"queen_mobility", 11, 39}, {"queen_mobility", 12, 41},
-    {"queen_mobility", 16, 38}, {"queen_mobility", 21, 35}, {"queen_mobility", 26, 34},
-    {"queen_mobility", 30, 34}, {"queen_mobility", 31, 33}, {"queen_mobility", 36, 26},
+    {"queen_mobility", -26, -13},
+    {"queen_mobility", -1, -18},
+    {"queen_mobility", 6, -27},
+    {"queen_mobility", 8, -23},
+    {"queen_mobility", 10, -9},
+    {"queen_mobility", 9, 7},
+    {"queen_mobility", 9, 19},
+    {"queen_mobility", 10, 28},
+    {"queen_mobility", 9, 33},
+    {"queen_mobility", 10, 37},
+    {"queen_mobility", 11, 39},
+    {"queen_mobility", 12, 41},
+    {"queen_mobility", 16, 38},
+    {"queen_mobility", 21, 35},
+    {"queen_mobility", 26, 34},
+    {"queen_mobility", 30, 34},
+    {"queen_mobility", 31, 33},
+    {"queen_mobility", 36, 26},
     {"queen_trapped", -10, -10},
     {"pawn_shield", 25, -17},
     {"enemy_checks", -29, -21},
@@ -86,14 +149,38 @@ const ParamDefault PARAM_DEFAULTS[PARAM_SCALAR_COUNT] = {
     {"pinned_piece", -46, -75},
     {"bishop_rampawns", -8, -16},
     {"stm_bonus", 21, 17},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
-    {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0}, {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
+    {"ttune", 0, 0},
 };
 
 static void write_entry(EvalParam* p, int mg, int eg) {
@@ -125,11 +212,11 @@ void set_next_param(const char* name, int mg, int eg) {
   if (std::strcmp(name, "mtl_pawn") == 0) param_cursor = 0;
   // A file that does not start a set with mtl_pawn would run past the table.
   if (param_cursor < 0 || param_cursor >= PARAM_TABLE_SIZE) {
-    print_linef("error %s  (no entry left)", name);
+    emit_textf(TEXT_LINE, "error %s  (no entry left)", name);
     return;
   }
   EvalParam* p = &param_table[param_cursor];
-  if (std::strcmp(name, p->name) != 0) print_linef("error %s  %s", name, p->name);
+  if (std::strcmp(name, p->name) != 0) emit_textf(TEXT_LINE, "error %s  %s", name, p->name);
   write_entry(p, mg, eg);
   param_cursor++;
 }
@@ -254,20 +341,12 @@ static void register_all() {
   for (int t = 0; t < PST_TABLES; t++) register_pst(h.pst[t], PST_NAMES[t]);
 }
 
-// Cached scores were computed with the old values: once the table really
-// changes, every thread's caches must forget them.
-static void forget_cached_scores() {
-  auto clear = [](ThreadData* td) {
-    if (!td) return;
-    std::memset(td->eval.eval_cache, 0, sizeof td->eval.eval_cache);
-    std::memset(td->eval.pawn_table, 0, sizeof td->eval.pawn_table);
-  };
-  clear(game_td);
-  for (ThreadData* td : thread_blocks)
-    if (td != game_td) clear(td);
+void clear_eval_caches(EvalBlock* block) {
+  std::memset(block->eval.eval_cache, 0, sizeof block->eval.eval_cache);
+  std::memset(block->eval.pawn_table, 0, sizeof block->eval.pawn_table);
 }
 
-void init_eval_params() {
+bool init_eval_params() {
   static EvalParam previous[PARAM_TABLE_SIZE];
   static bool built = false;
   param_count = 0;
@@ -277,7 +356,8 @@ void init_eval_params() {
     for (int s = 0; s < 64; s++) set_next_param(PST_NAMES[t], pst_defaults[t][s][0], pst_defaults[t][s][1]);
   load_params_file();
   set_see_piece_values();
-  if (built && std::memcmp(previous, param_table, sizeof previous) != 0) forget_cached_scores();
+  bool changed = built && std::memcmp(previous, param_table, sizeof previous) != 0;
   std::memcpy(previous, param_table, sizeof previous);
   built = true;
+  return changed;
 }

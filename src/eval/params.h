@@ -16,8 +16,19 @@ constexpr int PST_TABLES = 13;
 
 // Piece-square tables in registration order.
 enum PstIndex : int {
-  PST_P1 = 0, PST_CP, PST_DP, PST_N1, PST_B1, PST_R1, PST_Q1, PST_K,
-  PST_P2, PST_N2, PST_B2, PST_R2, PST_Q2
+  PST_P1 = 0,
+  PST_CP,
+  PST_DP,
+  PST_N1,
+  PST_B1,
+  PST_R1,
+  PST_Q1,
+  PST_K,
+  PST_P2,
+  PST_N2,
+  PST_B2,
+  PST_R2,
+  PST_Q2
 };
 extern const char* const PST_NAMES[PST_TABLES];
 
@@ -90,7 +101,10 @@ extern int param_count;
 extern int param_cursor;
 extern ParamHandles param_handles;
 
-void init_eval_params();
+// Builds the table from the defaults and "params.txt". True when a table
+// built before has changed: scores cached with the old values are then wrong
+// (the caller clears the caches, see clear_eval_caches).
+bool init_eval_params();
 void register_param(EvalParam** handle, const char* name, int mg, int eg);
 void register_pst(EvalParam** handles, const char* name);
 void set_next_param(const char* name, int mg, int eg);

@@ -1,9 +1,37 @@
 // Printed breakdown of the hand-crafted evaluation and the console commands that show it.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "board/text_hook.h"
+#include "eval/eval_block.h"
 #include "eval/evaluate.h"
 #include "eval/hce_terms.h"
-#include "search/records.h"
+
+namespace {
+
+// The report is written piece by piece; each finished line is handed to the
+// shell as console text.
+thread_local char pending[512];
+thread_local size_t pending_len = 0;
+
+__attribute__((format(printf, 1, 2))) void out(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  for (const char* p = buf; *p; ++p) {
+    if (*p == '\n') {
+      pending[pending_len] = 0;
+      emit_text(TEXT_CONSOLE, pending);
+      pending_len = 0;
+    } else if (pending_len < sizeof pending - 1) {
+      pending[pending_len++] = *p;
+    }
+  }
+}
+
+}  // namespace
 
 static int blend(ScorePair v, float phase) {
   float eg_part = float(sp_eg(v)) * phase;
@@ -11,19 +39,19 @@ static int blend(ScorePair v, float phase) {
 }
 
 static void print_squares(const char* label, Bitboard b) {
-  std::printf("%s", label);
+  out("%s", label);
   while (b) {
     int sq = pop_lsb(b);
-    std::printf(" %c%c", 'a' + square_file(sq), '1' + square_rank(sq));
+    out(" %c%c", 'a' + square_file(sq), '1' + square_rank(sq));
   }
-  std::printf("\n");
+  out("\n");
 }
 
 static void print_parameters() {
   for (int i = 0; i < param_count; i++) {
     const EvalParam& p = param_table[i];
     if (std::strstr(p.name, "PST_")) continue;
-    std::printf("%-22s  %4d , %4d\n", p.name, int(p.mg), int(p.eg));
+    out("%-22s  %4d , %4d\n", p.name, int(p.mg), int(p.eg));
   }
   struct Titled {
     int table;
@@ -35,15 +63,15 @@ static void print_parameters() {
       {PST_R1, "Rook1"},   {PST_R2, "Rook2"},   {PST_Q1, "Queen1"},         {PST_Q2, "Queen2"},
       {PST_K, "King"}};
   for (const Titled& t : ORDER) {
-    std::printf("%s\n", t.title);
+    out("%s\n", t.title);
     EvalParam* const* pst = param_handles.pst[t.table];
     for (int rank = 7; rank >= 0; rank--) {
-      for (int file = 0; file < 8; file++) std::printf(" %3d", int(pst[rank * 8 + file]->mg));
-      std::printf("     ");
-      for (int file = 0; file < 8; file++) std::printf(" %3d", int(pst[rank * 8 + file]->eg));
-      std::printf("\n");
+      for (int file = 0; file < 8; file++) out(" %3d", int(pst[rank * 8 + file]->mg));
+      out("     ");
+      for (int file = 0; file < 8; file++) out(" %3d", int(pst[rank * 8 + file]->eg));
+      out("\n");
     }
-    std::printf("\n");
+    out("\n");
   }
 }
 
@@ -52,7 +80,7 @@ void print_eval_report(const EvalInfo* ei, float factor) {
                                                       "king:",  "ppawns:",  "threats:", "special:"};
   const Position* pos = ei->pos;
   float phase = ei->phase;
-  std::printf("           white  black    pos    mtl\n");
+  out("           white  black    pos    mtl\n");
   for (int row = 0; row < REPORT_ROWS; row++) {
     int w = blend(ei->rows[row][WHITE], phase), b = blend(ei->rows[row][BLACK], phase);
     int mw = 0, mb = 0;
@@ -65,24 +93,22 @@ void print_eval_report(const EvalInfo* ei, float factor) {
       w -= mw;
       b -= mb;
     }
-    std::printf("%-10s  %4d   %4d   %4d   %4d\n", LABELS[row], w, b, w - b, mw - mb);
+    out("%-10s  %4d   %4d   %4d   %4d\n", LABELS[row], w, b, w - b, mw - mb);
   }
   if (ei->hung) print_squares("hung pieces on: ", ei->hung);
   ScorePair d = ScorePair(uint32_t(ei->acc[WHITE]) - uint32_t(ei->acc[BLACK]));
   int e = int(float(blend(d, phase)) * factor);
   if (pos->side == BLACK) e = -e;
   if (ei->free_pawns) print_squares("free pawns on: ", ei->free_pawns);
-  std::printf("eval= %d, phase= %0.2f, sf= %0.2f, rule50= %d\n\n", e, phase, factor, pos->fifty);
+  out("eval= %d, phase= %0.2f, sf= %0.2f, rule50= %d\n\n", e, phase, factor, pos->fifty);
   if (ei->report >= 2) print_parameters();
-  std::fflush(stdout);
 }
 
-void show_params_command(ThreadData* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }
+void show_params_command(EvalBlock* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }
 
-void print_eval_summary(ThreadData* td, NnEvalFn nn_eval) {
+void print_eval_summary(EvalBlock* td, NnEvalFn nn_eval) {
   if (nn_eval) {
-    std::printf("NN eval= %d\n\n", nn_eval(td));
-    std::fflush(stdout);
+    out("NN eval= %d\n\n", nn_eval(td));
   } else {
     evaluate_hce(td, td->pos.side, 1, 0, 1);
   }

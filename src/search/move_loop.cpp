@@ -31,7 +31,10 @@ bool move_gives_check(const Position* pos, int side, const MoveEntry* entry) {
     case KNIGHT: own_knights |= bit(to); break;
     case BISHOP: own_diag |= bit(to); break;
     case ROOK: own_line |= bit(to); break;
-    case QUEEN: own_diag |= bit(to); own_line |= bit(to); break;
+    case QUEEN:
+      own_diag |= bit(to);
+      own_line |= bit(to);
+      break;
     default: break;
   }
   if (pawn_attacks[side ^ 1][king] & own_pawns) return true;
@@ -55,12 +58,9 @@ uint16_t classify_move(const Position* pos, int side, const MoveEntry* entry) {
   if (piece_type(entry->piece) != PAWN) return mc | (entry->captured ? MC_CAPTURE : 0);
   if (entry->captured || to == pos->ep_square) mc |= MC_CAPTURE;
   int rank = side == WHITE ? square_rank(to) : 7 - square_rank(to);
-  if (is_promotion(m) && promotion_type(m) == QUEEN)
-    mc |= MC_PROMO | MC_ADVANCE;
-  else if (rank == 6)
-    mc |= MC_PAWN7 | MC_ADVANCE;
-  else if (rank == 7)
-    mc |= MC_ADVANCE;
+  if (is_promotion(m) && promotion_type(m) == QUEEN) mc |= MC_PROMO | MC_ADVANCE;
+  else if (rank == 6) mc |= MC_PAWN7 | MC_ADVANCE;
+  else if (rank == 7) mc |= MC_ADVANCE;
   else if (rank == 5) {
     int ahead = side == WHITE ? to + 8 : to - 8;
     if (pos->board[ahead] == 0 && !(pawn_front_span[side][to] & pos->bb[side ^ 1][PAWN])) mc |= MC_ADVANCE;
@@ -106,10 +106,8 @@ bool makes_threat(const Position* pos, int side, const MoveEntry* entry) {
   Bitboard zone = king_attacks[king];
   Bitboard rq = pos->bb[opp][ROOK] | pos->bb[opp][QUEEN];
   switch (piece_type(entry->piece)) {
-    case PAWN:
-      return (pawn_attacks[side][to] & (pos->bb[opp][KNIGHT] | pos->bb[opp][BISHOP] | rq | zone)) != 0;
-    case KNIGHT:
-      return (knight_attacks[to] & (rq | zone)) != 0;
+    case PAWN: return (pawn_attacks[side][to] & (pos->bb[opp][KNIGHT] | pos->bb[opp][BISHOP] | rq | zone)) != 0;
+    case KNIGHT: return (knight_attacks[to] & (rq | zone)) != 0;
     case BISHOP: {
       Bitboard targets = rq & bishop_empty[to] & ~bishop_empty[from];
       while (targets) {
@@ -126,16 +124,14 @@ bool makes_threat(const Position* pos, int side, const MoveEntry* entry) {
       }
       return king_zone_threat(pos, ROOK, from, to, zone);
     }
-    case QUEEN:
-      return king_zone_threat(pos, QUEEN, from, to, zone);
-    default:
-      return false;
+    case QUEEN: return king_zone_threat(pos, QUEEN, from, to, zone);
+    default: return false;
   }
 }
 
 int search_moves(Position* pos, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
                  Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
   const SearchParams& sp = search_params;
   const int alpha0 = alpha;
@@ -168,7 +164,8 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     int R = 0;
 
     if (best >= -MATE_LIKE) {
-      bool exchange_cond = piece_order_value[piece_type(entry->captured)] < piece_order_value[piece_type(entry->piece)] &&
+      bool exchange_cond = piece_order_value[piece_type(entry->captured)] <
+                               piece_order_value[piece_type(entry->piece)] &&
                            !(piece_type(entry->piece) == PAWN && to == pos->ep_square);
       int see_value = 0;
       bool see_done = false;

@@ -5,20 +5,13 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/see.h"
-#include "eval/evaluate.h"
+#include "eval/static_eval.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "shell/shell_state.h"
-
-int static_eval(ThreadData* td, int side, int ply, int skip) {
-  // seam: network evaluation when shell_state.nn_mode is not 0
-  int e = evaluate_hce(td, side, ply, skip, 0);
-  return e * (128 - td->pos.fifty) / 128;
-}
 
 void copy_child_pv(Move* pv, int from, const Move* child) {
   for (int i = from; i < MAX_PLY; i++) {
@@ -28,7 +21,7 @@ void copy_child_pv(Move* pv, int from, const Move* child) {
 }
 
 bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
-  if (shell_state.nn_mode != 0) {
+  if (thread_of(pos)->eval_options.mode != EVAL_HCE) {
     // The network leaves no threat estimate: derive one from hanging pieces.
     int opp = side ^ 1;
     Bitboard pawns = pos->bb[opp][PAWN];
@@ -48,7 +41,7 @@ bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
 }
 
 int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   SearchControl& sc = search_control;
 
   // The line is cleared before any early return, so a caller never copies a
@@ -96,17 +89,14 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   if (is_draw(pos, ply)) return 0;
 
   // 6. The deepest plies are leaves.
-  if (ply > LAST_SEARCH_PLY) return in_check ? 0 : static_eval(td, side, ply, 0);
+  if (ply > LAST_SEARCH_PLY) return in_check ? 0 : static_eval(td, td->eval_options.mode, side, ply, 0);
 
   // 7. Extension.
   const MoveEntry* prev = parent->cursor;
   int ext = 0;
-  if (in_check)
-    ext = 1;
-  else if (pos->nonpawn_mat[side] == 0 && prev->move != MOVE_END && piece_type(prev->captured) > PAWN)
-    ext = 1;
-  else if (depth < 3 && (parent->move_class & MC_ADVANCE))
-    ext = 1;
+  if (in_check) ext = 1;
+  else if (pos->nonpawn_mat[side] == 0 && prev->move != MOVE_END && piece_type(prev->captured) > PAWN) ext = 1;
+  else if (depth < 3 && (parent->move_class & MC_ADVANCE)) ext = 1;
   depth += ext;
   rec->depth = int16_t(depth);
 
@@ -135,7 +125,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   // capture, pawn move or castling, or below another tablebase position).
 
   // 10. Static evaluation.
-  int e = static_eval(td, side, ply, in_check);
+  int e = static_eval(td, td->eval_options.mode, side, ply, in_check);
   rec->static_eval = int16_t(e);
 
   // 11. In check: every evasion at full width.

@@ -188,10 +188,8 @@ MoveEntry* gen_quiet_checks(const Position* pos, MoveEntry* list) {
     while (pieces) {
       int from = pop_lsb(pieces);
       Bitboard to;
-      if (type == BISHOP)
-        to = bishop_attacks(from, occ) & diag_targets;
-      else if (type == ROOK)
-        to = rook_attacks(from, occ) & straight_targets;
+      if (type == BISHOP) to = bishop_attacks(from, occ) & diag_targets;
+      else if (type == ROOK) to = rook_attacks(from, occ) & straight_targets;
       else  // a queen checks from either kind of line, however it got there
         to = (bishop_attacks(from, occ) | rook_attacks(from, occ)) & (diag_targets | straight_targets);
       while (to) emit(list++, make_move_word(from, pop_lsb(to)), pos->board[from], 0);
@@ -201,7 +199,7 @@ MoveEntry* gen_quiet_checks(const Position* pos, MoveEntry* list) {
 }
 
 MoveEntry* pick_next(Position* pos) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   int ply = td->ply;
   PlyRecord* pr = &td->plies[ply];
   int mode = pr->pick_mode;
@@ -260,16 +258,14 @@ MoveEntry* pick_next(Position* pos) {
       generate_quiets(pos, td, pr);
       goto sorted_rest;
     case STAGE_SORTED_REST:
-    sorted_rest: {
+    sorted_rest : {
       if (pr->cursor->move == MOVE_END) return nullptr;
       MoveEntry* e = select_best(pr->cursor);
       if (e->score <= 2) set_stage(pr, STAGE_UNSORTED_REST);
       return e;
     }
-    case STAGE_UNSORTED_REST:
-      return pr->cursor->move == MOVE_END ? nullptr : pr->cursor;
-    default:
-      return nullptr;
+    case STAGE_UNSORTED_REST: return pr->cursor->move == MOVE_END ? nullptr : pr->cursor;
+    default: return nullptr;
   }
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include "board/types.h"
 
+struct ThreadData;
+
 constexpr uint16_t PICK_HASH = 0x10;
 constexpr uint16_t PICK_FULL = 0x40;
 constexpr uint16_t PICK_CHECKS = 0x80;

@@ -29,7 +29,7 @@ static bool pawn_to_last_ranks(int side, const MoveEntry* entry) {
 }
 
 int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
-  ThreadData* td = pos->thread;
+  ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
 
   // 1. Stand pat.
@@ -55,12 +55,9 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     if (depth <= -4 && to != recapture_sq) continue;
 
     int g = see_piece_value[piece_type(entry->captured)];
-    if (move_gives_check(pos, side, entry))
-      g = 20000;
-    else if (leaves_bare_ending(pos, side, entry))
-      g = 5000;
-    else if (pawn_to_last_ranks(side, entry))
-      g = 1500;
+    if (move_gives_check(pos, side, entry)) g = 20000;
+    else if (leaves_bare_ending(pos, side, entry)) g = 5000;
+    else if (pawn_to_last_ranks(side, entry)) g = 1500;
     if (!(best - margin < g + e)) continue;
 
     bool en_passant = piece_type(entry->piece) == PAWN && to == pos->ep_square;

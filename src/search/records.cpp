@@ -1,6 +1,9 @@
 #include "search/records.h"
 #include <cstdlib>
 #include <cstring>
+#include "eval/params.h"
+#include "search/progress.h"
+#include "search/snapshot.h"
 
 SearchControl search_control;
 ThreadData* thread_blocks[MAX_THREADS];
@@ -21,3 +24,28 @@ ThreadData* alloc_thread_data(uint8_t thread_index) {
 }
 
 void free_thread_data(ThreadData* td) { std::free(td); }
+
+SearchSnapshot search_snapshot;
+SearchReportHooks search_report_hooks;
+
+EvalOptions eval_options_for(const SearchSnapshot& snapshot) {
+  EvalOptions o{};
+  o.mode = snapshot.eval_mode;
+  // Infinite analysis plays for neither side.
+  constexpr float ANALYSIS_TIME = 90000.0f;
+  o.contempt = search_control.target_time > ANALYSIS_TIME ? 0 : snapshot.contempt;
+  o.root_side = search_control.side_at_start;
+  return o;
+}
+
+EvalOptions search_eval_options() { return eval_options_for(search_snapshot); }
+
+void forget_cached_scores() {
+  if (game_td) clear_eval_caches(game_td);
+  for (ThreadData* td : thread_blocks)
+    if (td && td != game_td) clear_eval_caches(td);
+}
+
+void rebuild_eval_params() {
+  if (init_eval_params()) forget_cached_scores();
+}

@@ -1,48 +1,19 @@
-// The per-thread block, the per-ply search record and the global search control.
+// The per-thread block and the global search control.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include "board/types.h"
-#include "eval/eval_storage.h"
+#include "eval/eval_block.h"
 
-struct PlyRecord {
-  int16_t node_type;
-  int16_t depth;
-  int16_t static_eval;
-  int16_t alpha;
-  int16_t beta;
-  int16_t in_check;
-  uint8_t reduction;
-  uint8_t iid_active;
-  uint8_t research;
-  uint16_t move_class;
-  int16_t threat[2];
-  int16_t moves_searched;
-  int32_t tb_wdl;
-  Move hash_move;
-  Move killer1;
-  Move killer2;
-  Move evasion_killer;
-  uint8_t checker_sq;
-  uint16_t pick_mode;
-  MoveEntry* list_begin;
-  MoveEntry* cursor;
-};
-
-struct ThreadData {
-  StateEntry states[HIST_SIZE];
-  PlyRecord plies[MAX_PLY];
-  MoveEntry move_stack[MOVE_STACK_SIZE];
+// A search thread's block: the board's and the evaluation's parts (position,
+// history, ply records, move lists, evaluation caches and counters) and the
+// search's own statistics and results.
+struct ThreadData : EvalBlock {
   int16_t history[8][16][64];
   uint16_t counter1[16][64];
   uint16_t counter2[16][64];
   uint16_t followup[16][64];
-  EvalStorage eval;
-  Position pos;
   Move pv[MAX_PLY];
-  int16_t hist_len;
-  int16_t ply;
-  Move last_move;
   uint8_t thread_index;
   uint8_t iter_depth;
   uint8_t asp_state;
@@ -54,13 +25,13 @@ struct ThreadData {
   uint64_t node_limit;
   uint64_t nodes;
   uint64_t tbhits;
-  uint64_t eval_count;
-  uint64_t eval_cache_hits;
   uint64_t tt_probes;
   uint64_t tt_hits;
-  uint64_t pawn_probes;
-  uint64_t pawn_hits;
 };
+
+// The block a search position belongs to: every Position the search works on
+// lives in a ThreadData.
+inline ThreadData* thread_of(const Position* pos) { return static_cast<ThreadData*>(pos->thread); }
 
 constexpr int MAX_THREADS = 160;
 constexpr uint8_t GAME_THREAD_INDEX = 255;
@@ -128,3 +99,13 @@ extern ThreadData* game_td;
 // Allocates a zero-filled block with its Position linked back to it; null on failure.
 ThreadData* alloc_thread_data(uint8_t thread_index);
 void free_thread_data(ThreadData* td);
+
+// The evaluation options of the search being set up: the snapshot's mode and
+// contempt, for the side to move at the start.
+EvalOptions search_eval_options();
+struct SearchSnapshot;
+EvalOptions eval_options_for(const SearchSnapshot& snapshot);
+// Cached scores were computed with the old parameters: every block forgets them.
+void forget_cached_scores();
+// Builds the evaluation parameters and, when they changed, forgets the cached scores.
+void rebuild_eval_params();

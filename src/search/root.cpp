@@ -11,18 +11,17 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/see.h"
-#include "eval/evaluate.h"
+#include "eval/static_eval.h"
+#include "search/pause.h"
 #include "search/picker.h"
+#include "search/progress.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/snapshot.h"
 #include "search/shared_access.h"
 #include "search/threads.h"
 #include "search/time_control.h"
-#include "shell/platform.h"
 #include "search/tt.h"
-#include "shell/output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 
 static Move fallback_move;  // written by thread 0, read after the search
 
@@ -64,77 +63,25 @@ static int shown_score(int score) {
   return score;
 }
 
-static void score_text(int score, char* out, size_t size) {
-  if (score >= 9900)
-    std::snprintf(out, size, "mate %d", (10000 - score) / 2);
-  else if (score <= -9901)
-    std::snprintf(out, size, "mate -%d", (score + 10000) / 2);
-  else
-    std::snprintf(out, size, "cp %d", score);
-}
-
-static void pv_text(const Move* pv, char* out, size_t size) {
-  size_t n = 0;
-  out[0] = 0;
-  for (int i = 1; i <= 66 && pv[i]; i++) {
-    char mv[16];
-    move_to_text_raw(pv[i], mv);
-    int w = std::snprintf(out + n, size - n, "%s%s", n ? " " : "", mv);
-    if (w < 0 || size_t(w) >= size - n) break;
-    n += size_t(w);
-  }
-}
-
-void print_search_info(int thread, int n, int depth, int score, const Move* pv) {
+void report_search_info(int thread, int n, int depth, int score, const Move* pv) {
   std::lock_guard<std::mutex> guard(info_lock);
   SearchControl& sc = search_control;
   update_totals();
   sc.hashfull = float(tt_hashfull(depth)) * 0.001f;
-  score = shown_score(score);
-  char text[1200];
-  pv_text(pv, text, sizeof text);
-  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  double nodes = double(sc.totals[0]);
-  double nps = elapsed > 0.001f ? nodes / elapsed : 0;
-  // The line is longer than the formatting buffer of print_linef.
-  static thread_local char line[1600];
-  if (shell_state.protocol == PROTOCOL_UCI) {
-    char mpv[24] = "";
-    if (settings.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", n);
-    char st[24];
-    score_text(score, st, sizeof st);
-    std::snprintf(line, sizeof line,
-                  "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s",
-                  mpv, "", depth, sc.seldepth - 1, st, elapsed * 1000.0, nodes, nps, double(sc.totals[7]),
-                  sc.hashfull * 1000.0, text);
-    print_line(line);
-    return;
-  }
-  // Console: wrap the line after every eighth move.
-  int limit = stopped() ? 32 : 8;
-  char wrapped[1300];
-  size_t w = 0;
-  int count = 0;
-  for (int i = 1; i <= 66 && pv[i] && count < limit; i++) {
-    char mv[16];
-    move_to_text_raw(pv[i], mv);
-    const char* sep = count == 0 ? "" : (count % 8 == 0 ? "\n                              " : " ");
-    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, mv);
-    if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
-    w += size_t(k);
-    count++;
-  }
-  wrapped[w] = 0;
-  std::snprintf(line, sizeof line, "%02d] %02d%c %5.1f %7.0fK %5d  %s%s", thread, depth, n > 0 ? '.' : ' ', elapsed,
-                nodes / 1000.0, score, wrapped, thread == 0 && n == settings.multipv ? "\n" : "");
-  print_line(line);
-}
-
-void print_final_info() {
-  SearchControl& sc = search_control;
-  if (!stopped() && sc.elapsed.load(std::memory_order_relaxed) < shell_state.noise) return;
-  if (shell_state.noise == 9999 || sc.result_depth == 0 || sc.pv[1] == 0) return;
-  print_search_info(0, 1, sc.result_depth, sc.score, sc.pv);
+  if (!search_report_hooks.progress) return;
+  SearchProgress p;
+  p.thread = thread;
+  p.line = n;
+  p.depth = depth;
+  p.seldepth = sc.seldepth - 1;
+  p.score = shown_score(score);
+  p.elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  p.nodes = sc.totals[0];
+  p.tbhits = sc.totals[7];
+  p.hashfull = sc.hashfull;
+  p.stopped = stopped();
+  p.pv = pv;
+  search_report_hooks.progress(p);
 }
 
 static void publish(ThreadData* td) {
@@ -146,16 +93,10 @@ static void publish(ThreadData* td) {
   relaxed_store(sc.score_by_depth[sc.result_depth], td->score);
   sc.move_by_depth[sc.result_depth] = td->pv[1];
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= shell_state.noise) &&
-      shell_state.noise != 9999 && sc.pv[1] != 0)
-    print_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
-}
-
-static void move_text(Move m, char* out) {
-  char a[3], b[3];
-  square_name(move_from(m), a);
-  square_name(move_to(m), b);
-  std::snprintf(out, 8, "%s%s", a, b);
+  float noise = search_snapshot.noise;
+  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= noise) && noise != NOISE_NEVER &&
+      sc.pv[1] != 0)
+    report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
 }
 
 // Root ordering key before the first iteration.
@@ -169,7 +110,7 @@ static int root_order_score(const Position* pos, int side, const MoveEntry* e, c
     if (see(pos, side, move_from(m), move_to(m)) < -50) return victim + 4;
     return victim_order_value[victim] - mover;
   }
-  const ThreadData* td = pos->thread;
+  const ThreadData* td = thread_of(pos);
   int h = td->history[0][e->piece & 15][move_to(m)];
   int score = (h / 256 + h / 256) / 2;
   if (m == root->killer1) score += 60;
@@ -216,9 +157,7 @@ void iterative_deepening(int t) {
 
   // 2. Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
-  // seam: network evaluation when shell_state.nn_mode is not 0
-  int e = evaluate_hce(td, side, 1, in_check, shell_state.show_eval);
-  e = e * (128 - pos->fifty) / 128;
+  int e = static_eval(td, td->eval_options.mode, side, 1, in_check);
   td->root_eval = int16_t(e);
   relaxed_store(td->score, e);
   root->static_eval = int16_t(e);
@@ -346,20 +285,22 @@ void iterative_deepening(int t) {
           entry->score = int16_t(-11000 - root->moves_searched);
 
           float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-          if (main && k == 0 && shell_state.protocol == PROTOCOL_UCI && elapsed > 3.5f && elapsed > shell_state.noise) {
+          if (main && k == 0 && search_snapshot.uci && elapsed > 3.5f && elapsed > search_snapshot.noise &&
+              search_report_hooks.root_move) {
             std::lock_guard<std::mutex> guard(info_lock);
-            if (root->moves_searched == 0) {
+            RootMoveProgress p{};
+            p.depth = sc.main_depth;
+            p.elapsed = elapsed;
+            p.new_depth = root->moves_searched == 0;
+            if (p.new_depth) {
               update_totals();
-              double nodes = double(sc.totals[0]);
-              print_linef("info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", int(sc.main_depth),
-                          elapsed * 1000.0, nodes, elapsed > 0.001f ? nodes / elapsed : 0.0,
-                          double(tt_hashfull(100)));
+              p.nodes = sc.totals[0];
+              p.hashfull = tt_hashfull(100);
             }
-            if (settings.multipv == 1) {
-              char mv[8];
-              move_text(m, mv);
-              print_linef("info currmove %s currmovenumber %d", mv, root->moves_searched + 1);
-            }
+            p.show_move = search_snapshot.multipv == 1;
+            p.move = m;
+            p.move_number = root->moves_searched + 1;
+            search_report_hooks.root_move(p);
           }
 
           int R = 0;
@@ -423,8 +364,9 @@ void iterative_deepening(int t) {
       // The root's own entry lets the console walk the line from the game position.
       if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
       float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-      if (main && sc.multipv > 1 && elapsed >= shell_state.noise && shell_state.noise != 9999 && td->pv[1])
-        print_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
+      if (main && sc.multipv > 1 && elapsed >= search_snapshot.noise && search_snapshot.noise != NOISE_NEVER &&
+          td->pv[1])
+        report_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
     }
 
     // 3. Node totals per depth.
@@ -445,7 +387,7 @@ void iterative_deepening(int t) {
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":
       // a bestmove while pondering would break the protocol.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) sleep_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
     }
     return;

@@ -3,8 +3,8 @@
 #include "board/types.h"
 
 void iterative_deepening(int thread);
-void print_search_info(int thread, int pv_number, int depth, int score, const Move* pv);
-void print_final_info();
+// Gathers the totals and hands one principal variation to the progress hook.
+void report_search_info(int thread, int pv_number, int depth, int score, const Move* pv);
 void update_totals();
 // A legal root move to report when the search was stopped before any
 // root move produced a result; 0 when the root has no legal move.

@@ -30,7 +30,5 @@ bool king_zone_threat(const Position* pos, int type, int from, int to, Bitboard 
 // The enemy king is attacked after the move (direct or discovered).
 bool move_gives_check(const Position* pos, int side, const MoveEntry* entry);
 
-// Static evaluation of the node, scaled down as the fifty-move counter grows.
-int static_eval(ThreadData* td, int side, int ply, int skip);
 // Copies a child's line (up to its terminating 0) into pv from index `from`.
 void copy_child_pv(Move* pv, int from, const Move* child);

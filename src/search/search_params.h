@@ -1,6 +1,8 @@
 // Pruning and reduction parameters derived from the settings before a search.
 #pragma once
 
+struct SearchSnapshot;
+
 constexpr int MARGIN_DEPTHS = 12;  // margin tables hold depths 0..11
 
 struct SearchParams {
@@ -20,4 +22,6 @@ struct SearchParams {
 extern SearchParams search_params;
 
 void set_search_params();
-void print_search_params();
+// Derives the tables from the settings of `from`; tables built before for
+// the same Selectivity are kept.
+void compute_search_params(SearchParams& p, const SearchSnapshot& from);

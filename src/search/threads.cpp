@@ -4,12 +4,13 @@
 #include <pthread.h>
 #include <cstdlib>
 #include <cstring>
+#include "search/pause.h"
 #include "search/records.h"
 #include "search/root.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
+#include "search/snapshot.h"
 #include "search/time_control.h"
-#include "shell/platform.h"
 
 std::mutex info_lock;
 std::mutex node_total_lock;
@@ -46,6 +47,8 @@ int init_thread_data(int t) {
   td->plies[1].list_begin = td->plies[1].cursor = &td->move_stack[1];
   td->plies[1].node_type = 0;
 
+  td->eval_options = search_eval_options();
+
   uint64_t limit = search_control.node_limit;
   td->node_limit = limit ? limit : (uint64_t(1) << 62);
 
@@ -68,7 +71,7 @@ static void* search_helper(void* arg) {
   int i = int(reinterpret_cast<intptr_t>(arg));
   if (init_thread_data(i) != 0) return nullptr;
   SearchControl& sc = search_control;
-  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) sleep_ms(1);
+  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) pause_ms(1);
   if (i < sc.threads) iterative_deepening(i);
   return nullptr;
 }

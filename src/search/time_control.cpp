@@ -5,20 +5,16 @@
 #include <cmath>
 #include "board/makemove.h"
 #include "board/position.h"
-#include "eval/params.h"
 #include "search/records.h"
 #include "search/root.h"
+#include "search/pause.h"
 #include "search/shared_access.h"
+#include "search/snapshot.h"
 #include "search/threads.h"
-#include "shell/log.h"
-#include "shell/output.h"
-#include "shell/platform.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 
 static std::atomic<double> clock_start{0.0};
 
-static double now_seconds() { return monotonic_seconds(); }
+static double now_seconds() { return clock_seconds(); }
 
 void clock_reset() {
   clock_start.store(now_seconds(), std::memory_order_relaxed);
@@ -40,16 +36,15 @@ float nps_for_elo(float elo) {
     x = (lo + hi) * 0.5;
     double f = elo_of_rate(x);
     if (std::fabs(f - elo) < 0.5) break;
-    if (f < elo)
-      lo = x;
-    else
-      hi = x;
+    if (f < elo) lo = x;
+    else hi = x;
   }
   return float(x);
 }
 
 void search_setup() {
   SearchControl& sc = search_control;
+  SearchSnapshot& snap = search_snapshot;
   Position* gp = &game_td->pos;
   int side = gp->side;
 
@@ -60,14 +55,14 @@ void search_setup() {
   sc.side_at_start = uint8_t(side);
 
   // 2. Strength limit.
-  if (settings.limit_strength && settings.uci_elo >= 1) {
-    float x = nps_for_elo(settings.uci_elo);
+  if (snap.limit_strength && snap.uci_elo >= 1) {
+    float x = nps_for_elo(snap.uci_elo);
     sc.target_nps = x;
-    if (x > sc.calib_nps - 30) settings.limit_strength = 0;
+    if (x > sc.calib_nps - 30) snap.limit_strength = 0;
   }
-  if (!settings.limit_strength) {
+  if (!snap.limit_strength) {
     sc.target_nps = sc.calib_nps;
-    settings.uci_elo = int16_t(sc.calib_elo);
+    snap.uci_elo = int16_t(sc.calib_elo);
   }
 
   // 3. Result fields.
@@ -82,9 +77,9 @@ void search_setup() {
   sc.pv[1] = 0;
   sc.pv[2] = 0;
   reset_fallback_move();
-  sc.multipv = uint8_t(std::clamp<int>(settings.multipv, 1, 255));
-  sc.move_overhead = settings.move_overhead * 0.001f;
-  sc.ponder_enabled = settings.ponder;
+  sc.multipv = uint8_t(std::clamp<int>(snap.multipv, 1, 255));
+  sc.move_overhead = snap.move_overhead * 0.001f;
+  sc.ponder_enabled = snap.ponder;
 
   // 4. Table generation.
   sc.tt_age++;
@@ -98,13 +93,6 @@ void search_setup() {
     sc.nodes_by_depth[d] = 0;
   }
 
-  // 6.
-  if (settings.params_reload) {
-    print_line("info string setting eval params...");
-    init_eval_params();
-    settings.params_reload = 0;
-  }
-
   // 7. Time budget.
   int n = game_td->hist_len;
   float k = sc.clock[side];
@@ -113,33 +101,16 @@ void search_setup() {
     sc.clock[side] = sc.level_time;
     k = sc.level_time;
   } else {
-    if (sc.level_moves == 0)
-      sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
-    else if (shell_state.protocol != PROTOCOL_UCI)
-      sc.moves_to_go = int16_t(sc.level_moves - ((n / 2) % sc.level_moves));
+    if (sc.level_moves == 0) sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
+    else if (!snap.uci) sc.moves_to_go = int16_t(sc.level_moves - ((n / 2) % sc.level_moves));
     float t = k / float(sc.moves_to_go + 1);
     if (!(t >= 0)) t = k;  // a non-positive moves-to-go from the GUI
     if (sc.ponder_enabled && sc.moves_to_go > 2) t *= 1.3f;
-    if (settings.uci_elo < 2400) t *= 0.85f;
+    if (snap.uci_elo < 2400) t *= 0.85f;
     if (sc.increment > 0) t += sc.increment * k / (2 * sc.increment + k);
     t = std::min(t, k * 0.65f - 5 * sc.move_overhead);
     t = std::max(t, 0.002f);
     sc.target_time = t;
-  }
-
-  // 8. Notes.
-  if (shell_state.noise == 9999) return;
-  char fen[128];
-  write_fen(gp, fen, 1);
-  if (shell_state.protocol == PROTOCOL_UCI) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "info string fen %s", fen);
-    log_only(buf);
-    std::snprintf(buf, sizeof buf, "info string ply= %d, trg_time= %0.3f sec", n, sc.target_time);
-    log_only(buf);
-  } else {
-    print_linef("fen %s", fen);
-    print_linef("Ply= %d, cnt50= %d, Clock= %0.2fs, Target time= %0.2fs", n, gp->fifty, k, sc.target_time);
   }
 }
 
@@ -181,10 +152,8 @@ void time_check() {
     float x = 0;
     int asp = relaxed_load(main_td->asp_state);
     int change = relaxed_load(sc.best_change_depth);
-    if (asp == 1)
-      x = 0.25f * r;
-    else if (asp == 2)
-      x = 0.1f * r;
+    if (asp == 1) x = 0.25f * r;
+    else if (asp == 2) x = 0.1f * r;
     else if (d > 3) {
       if (score <= relaxed_load(sc.score_by_depth[d - 1]) - v) x = 0.03f * r;
       if (score <= relaxed_load(sc.score_by_depth[d - 2]) - v) x += 0.03f * r;
@@ -227,7 +196,7 @@ void throttle_nodes(ThreadData* td) {
            double(td->nodes) / (sc.elapsed.load(std::memory_order_relaxed) + 0.0001) > sc.target_nps;
   };
   while (over()) {
-    sleep_ms(1);
+    pause_ms(1);
     time_check();
   }
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include "board/types.h"
 
+struct ThreadData;
+
 void clock_reset();
 void clock_update();
 void search_setup();

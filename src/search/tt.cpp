@@ -12,7 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "shell/output.h"
+#include "board/text_hook.h"
 
 uint32_t tt_entries = 0;
 uint32_t tt_mask = 0;
@@ -123,7 +123,7 @@ int tt_alloc() {
   tt_entries = uint32_t(entries);
   tt_end = tt_base + entries;
   tt_mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
-  print_linef("info string allocated %d Mbytes for hash table\n", mb);
+  emit_textf(TEXT_LINE, "info string allocated %d Mbytes for hash table\n", mb);
   // Cleared even while the table is off, so it never holds stale bytes.
   tt_clear();
   return 1;

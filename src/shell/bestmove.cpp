@@ -4,9 +4,9 @@
 
 void print_bestmove(Move best, Move ponder) {
   char best_text[16], ponder_text[16];
-  move_to_text(best, best_text);
+  move_to_text(best, best_text, move_text_style());
   if (ponder) {
-    move_to_text(ponder, ponder_text);
+    move_to_text(ponder, ponder_text, move_text_style());
     print_linef("bestmove %s ponder %s", best_text, ponder_text);
   } else {
     print_linef("bestmove %s", best_text);

@@ -1,10 +1,10 @@
 // Console "edit": set up a board piece by piece from typed lines.
 #include <cctype>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "shell/castle_rights.h"
+#include "board/position.h"
 #include "shell/console.h"
 #include "shell/output.h"
 

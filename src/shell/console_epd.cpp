@@ -1,11 +1,11 @@
 // Console "get": a position from the test file "test.epd" by its id.
 #include <cstdio>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "search/tt.h"
-#include "shell/castle_rights.h"
+#include "board/position.h"
 #include "shell/console.h"
 #include "shell/output.h"
 #include "shell/platform.h"

@@ -4,18 +4,20 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/notation.h"
-#include "board/perft.h"
+#include "search/perft.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/records.h"
 #include "search/time_control.h"
-#include "shell/castle_rights.h"
+#include "board/position.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/report.h"
+#include "shell/snapshot.h"
 #include "shell/shell_state.h"
 
 void print_last_move_and_eval() {
@@ -31,6 +33,7 @@ void print_last_move_and_eval() {
   }
   std::fflush(stdout);
   // seam: pass the network's evaluator here while nn_mode is on.
+  td->eval_options = current_eval_options();
   print_eval_summary(td, nullptr);
 }
 
@@ -85,7 +88,7 @@ void console_redo(const ConsoleWords&) {
   Move m = stored_redo_move();
   if (!m) return;
   char text[MOVE_TEXT_SIZE];
-  move_to_text(m, text);
+  move_to_text(m, text, move_text_style());
   print_linef("%d%s move %s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
   game_make_move(&game_td->pos, m);
   console_show_board();
@@ -106,7 +109,7 @@ void console_jump(const ConsoleWords& w) {
 static void play_typed_move(const char* text) {
   if (!text[0] || !console_position_playable()) return;
   Move m;
-  if (!parse_move(text, &m)) return;
+  if (!parse_move(&game_td->pos, text, &m)) return;
   print_linef("%d. move %s", game_td->hist_len / 2 + 1, text);
   if (!game_make_move(&game_td->pos, m)) {
     print_line("game too long, move not played");
@@ -124,7 +127,7 @@ void console_perft(const ConsoleWords& w) {
   int depth = int(clamp_int(read_int(w.word[1]), 0, 20));
   // The count gets the preparation of a search, set-up lines included;
   // perft refuses an unplayable position itself.
-  if (!position_unsound_reason(&game_td->pos)) search_setup();
+  if (!position_unsound_reason(&game_td->pos)) prepare_search();
   perft_command(depth);
 }
 

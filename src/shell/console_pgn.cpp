@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -57,7 +57,7 @@ static bool play_movetext(std::string& text) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
     if (!*word) continue;
     Move m;
-    if (!parse_move(word, &m)) {
+    if (!parse_move(&game_td->pos, word, &m)) {
       print_linef("can't parse move '%s'", word);
       return false;
     }

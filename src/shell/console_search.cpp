@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -12,6 +12,7 @@
 #include "shell/console.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/trace.h"
@@ -133,9 +134,9 @@ void console_set(const ConsoleWords& words) {
       int16_t* field;
     };
     const Named named[] = {
-        {"NMP_depth", &settings.nmp_depth},   {"SEP_depth", &settings.sep_depth},
-        {"FP_depth", &settings.fp_depth},     {"LMP_depth", &settings.lmp_depth},
-        {"LMR_depth", &settings.lmr_depth},   {"Selectivity", &settings.selectivity},
+        {"NMP_depth", &settings.nmp_depth}, {"SEP_depth", &settings.sep_depth},
+        {"FP_depth", &settings.fp_depth},   {"LMP_depth", &settings.lmp_depth},
+        {"LMR_depth", &settings.lmr_depth}, {"Selectivity", &settings.selectivity},
         {"ponder", &settings.ponder},
     };
     for (const Named& n : named)

@@ -36,3 +36,5 @@ void set_log_file(FILE* file) {
 }
 
 const char* info_prefix() { return shell_state.protocol == PROTOCOL_UCI ? "info string " : ""; }
+
+MoveTextStyle move_text_style() { return shell_state.protocol == PROTOCOL_UCI ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }

@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include "board/attacks.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "eval/evaluate.h"
+#include "eval/static_eval.h"
 #include "search/records.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/bestmove.h"
+#include "shell/report.h"
+#include "shell/snapshot.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -25,6 +27,7 @@ void calibrate_speed() {
   Position* pos = &td->pos;
   clock_reset();
   td->nodes = 0;
+  td->eval_options = current_eval_options();
   while (sc.elapsed.load(std::memory_order_relaxed) < 0.3f) {
     td->nodes++;
     int side = pos->side;
@@ -32,8 +35,7 @@ void calibrate_speed() {
     int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
     rec->checker_sq = uint8_t(checker);
     rec->in_check = checker != NO_SQUARE;
-    // seam: network evaluation when shell_state.nn_mode is not 0
-    evaluate_hce(td, side, td->ply, 0, 0);
+    static_eval(td, td->eval_options.mode, side, td->ply, 0);
     gen_all_moves(pos);
     int legal = 0;
     for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END && legal < 10; e++) {
@@ -54,47 +56,32 @@ void calibrate_speed() {
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
-  search_setup();
+  prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
   // seam: opening book move for a GoRequested search when OwnBook is on.
   const char* unsound = position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   if (unsound || fifty_move_draw(&game_td->pos)) {
-    sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) | STATE_FINISHED),
+    sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
+                           STATE_FINISHED),
                    std::memory_order_release);
     return;
   }
+  report_root_eval();
   if (start_search(requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) != 0) std::exit(-1);
-}
-
-static void print_console_result(Move best) {
-  SearchControl& sc = search_control;
-  char b[16];
-  move_to_text(best, b);
-  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  double nodes = double(sc.totals[0]);
-  print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, sc.score, nodes,
-              nodes / (elapsed + 0.001) / 1000.0, branching_factor());
-  print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
-              double(tt_hashfull(100)) / 10.0, double(sc.totals[4]) * 100.0 / double(sc.totals[3] + 1),
-              double(sc.totals[6]) * 100.0 / double(sc.totals[5] + 1),
-              double(sc.totals[2]) * 100.0 / double(sc.totals[1] + 1), double(sc.totals[7]) / 1000.0);
-  print_line("");
 }
 
 void report_finished_search() {
   SearchControl& sc = search_control;
-  print_final_info();
+  report_final_info();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
   // A search stopped before its first root result, or one not run because
   // the fifty-move count is over, still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
-  if (shell_state.protocol == PROTOCOL_UCI)
-    print_bestmove(best, ponder);
-  else
-    print_console_result(best);
+  if (shell_state.protocol == PROTOCOL_UCI) print_bestmove(best, ponder);
+  else report_console_result(best);
   sc.stop.store(0, std::memory_order_relaxed);
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/attacks.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
@@ -15,6 +15,7 @@
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
+#include "shell/report.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -59,24 +60,18 @@ static void shutdown() {
 static int run_tool() {
   switch (tool_mode) {
     case TOOL_BENCH2:
-    case TOOL_MKCONFIG:
-      return 0;  // accepted, nothing to run
-    case TOOL_BENCH:
-      run_bench(20, false);
-      return 0;
-    case TOOL_PBENCH:
-      run_bench(10, true);
-      return 0;
+    case TOOL_MKCONFIG: return 0;  // accepted, nothing to run
+    case TOOL_BENCH: run_bench(20, false); return 0;
+    case TOOL_PBENCH: run_bench(10, true); return 0;
     // seam: the EPD runner (2), PGN scans (3-6), book builder (11)
     // and tuning files (13, 14) run here.
-    default:
-      print_line("this tool is not built into this version");
-      return 1;
+    default: print_line("this tool is not built into this version"); return 1;
   }
 }
 
 int engine_main(int argc, char** argv) {
   ignore_broken_pipe();
+  install_reporter();
   int64_t secs, nanos;
   monotonic_parts(&secs, &nanos);
   std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));

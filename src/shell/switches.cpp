@@ -5,6 +5,7 @@
 #include "search/records.h"
 #include "shell/numbers.h"
 #include "shell/settings.h"
+#include "search/snapshot.h"
 #include "shell/shell_state.h"
 #include "shell/usage.h"
 
@@ -37,7 +38,7 @@ int read_switches(int argc, char** argv) {
     else if (is("-noise")) shell_state.noise = float(clamp_seconds(read_float(value(i))));
     else if (is("-quiet")) {
       settings.log = 0;
-      shell_state.noise = 9999;
+      shell_state.noise = NOISE_NEVER;
     } else if (is("-cfg")) file_arg(i, settings.config_file, 143);
     else if (is("-d")) {
       sc.level_moves = 1;
@@ -109,10 +110,8 @@ int read_switches(int argc, char** argv) {
 
 void size_table_for_limits() {
   int depth = search_control.depth_limit;
-  if (depth <= 7)
-    settings.hash_mb = 1;
-  else if (depth <= 12)
-    settings.hash_mb = 1 << (depth - 7);
+  if (depth <= 7) settings.hash_mb = 1;
+  else if (depth <= 12) settings.hash_mb = 1 << (depth - 7);
   uint64_t n = search_control.node_limit;
   if (n) {
     static const uint64_t bounds[] = {32000, 64000, 128000, 256000, 512000, 1024000};

@@ -16,17 +16,17 @@ static std::mutex trace_lock;
 
 void trace_move(const Position* pos, Move move) {
   // Only search threads are traced, not moves played on the game itself.
-  if (shell_state.trace_level == 0 || !pos->thread || pos->thread->thread_index == GAME_THREAD_INDEX) return;
+  if (shell_state.trace_level == 0 || !pos->thread || thread_of(pos)->thread_index == GAME_THREAD_INDEX) return;
   std::lock_guard<std::mutex> guard(trace_lock);
   if (!trace_file) return;  // opened, or refused, when the level was set
-  const ThreadData* td = pos->thread;
+  const ThreadData* td = thread_of(pos);
   int ply = td->ply;
   if (ply > shell_state.trace_level || ply < 0 || ply >= MAX_PLY) return;
   int depth = td->plies[ply].depth;
   int iteration = td->iter_depth;
   if (iteration > last_iteration) std::fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", iteration);
   char text[MOVE_TEXT_SIZE] = "null";
-  if (move != MOVE_NONE) move_to_text_raw(move, text);
+  if (move != MOVE_NONE) move_to_text_raw(move, text, move_text_style());
   if (ply <= last_ply) {
     std::fputc('\n', trace_file);
     for (int i = 1; i < ply; ++i) std::fputs("         ", trace_file);

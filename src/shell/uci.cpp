@@ -7,6 +7,7 @@
 #include "shell/log.h"
 #include "shell/options.h"
 #include "shell/output.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
@@ -51,10 +52,10 @@ struct UciCommand {
 };
 
 static const UciCommand UCI_COMMANDS[] = {
-    {"uci", uci_uci},           {"isready", uci_isready},     {"setoption", uci_setoption},
-    {"debug", uci_debug},       {"ucinewgame", uci_newgame},  {"position", uci_position_cmd},
-    {"go", uci_go_cmd},         {"ponderhit", uci_ponderhit}, {"stop", uci_stop},
-    {"quit", uci_quit},         {"_show", uci_show},
+    {"uci", uci_uci},     {"isready", uci_isready},     {"setoption", uci_setoption},
+    {"debug", uci_debug}, {"ucinewgame", uci_newgame},  {"position", uci_position_cmd},
+    {"go", uci_go_cmd},   {"ponderhit", uci_ponderhit}, {"stop", uci_stop},
+    {"quit", uci_quit},   {"_show", uci_show},
 };
 
 void uci_command(char* line) {

@@ -1,13 +1,13 @@
 // "position" and "ucinewgame": setting up the game the GUI describes.
 #include <cstring>
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "search/tt.h"
-#include "shell/castle_rights.h"
+#include "board/position.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
-#include "shell/move_match.h"
 #include "shell/output.h"
 #include "shell/uci.h"
 
@@ -24,8 +24,8 @@ static void play_move_list(const char* text) {
     std::memcpy(word, text, n);
     word[n] = 0;
     text += len;
-    Move m = len < sizeof word ? match_coordinate_move(pos, word) : MOVE_NONE;
-    if (!m) {
+    Move m = MOVE_NONE;
+    if (len >= sizeof word || !parse_move(pos, word, &m)) {
       print_linef("info string illegal move %s", word);
       return;
     }

@@ -4,11 +4,12 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/time_control.h"
-#include "shell/platform.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 #include "shell/shell_state.h"
+#include "shell/snapshot.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
     "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
@@ -35,7 +36,7 @@ const char* const bench_fens[BENCH_POSITIONS] = {
 
 void run_bench(int count, bool main_thread_search) {
   SearchControl& sc = search_control;
-  shell_state.noise = 9999;
+  shell_state.noise = NOISE_NEVER;
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
   print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
@@ -45,7 +46,8 @@ void run_bench(int count, bool main_thread_search) {
     game_td->hist_len = 0;
     game_td->last_move = 0;
     if (sc.use_hash && sc.hash_mb > 0) tt_clear();
-    search_setup();
+    prepare_search();
+    report_root_eval();
     if (main_thread_search) {
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 #include "board/movegen.h"
-#include "board/display.h"
+#include "shell/display.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/output.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
 
@@ -29,30 +30,33 @@ class Notation : public GameBlockTest {
   std::pair<Move, std::string> parse(const std::string& text) {
     Move m = 0xABCD;
     testing::internal::CaptureStdout();
-    int ok = parse_move(text.c_str(), &m);
+    int ok = parse_move(&game_td->pos, text.c_str(), &m);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok == 1, m != 0) << text;
     return {m, out};
   }
   Move parsed(const std::string& text) { return parse(text).first; }
-
 };
 
 TEST_F(Notation, CoordinateText) {
   char buf[MOVE_TEXT_SIZE];
-  move_to_text(0, buf);
+  move_to_text(0, buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("null", buf);
-  move_to_text_raw(0, buf);
+  move_to_text_raw(0, buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("a1a1", buf);
-  move_to_text(mv("g1", "f3"), buf);
+  move_to_text(mv("g1", "f3"), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("g1f3", buf);
-  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf);
+  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf, MOVE_TEXT_CONSOLE);
   EXPECT_STREQ("e7e8=N", buf);
-  shell_state.protocol = PROTOCOL_UCI;
-  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf);
+  move_to_text(mv("e7", "e8", PROMO_KNIGHT), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("e7e8n", buf);
-  move_to_text(mv("b2", "b1", PROMO_ROOK), buf);
+  move_to_text(mv("b2", "b1", PROMO_ROOK), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("b2b1r", buf);
+  // The shell's style follows the protocol.
+  shell_state.protocol = PROTOCOL_CONSOLE;
+  EXPECT_EQ(MOVE_TEXT_CONSOLE, move_text_style());
+  shell_state.protocol = PROTOCOL_UCI;
+  EXPECT_EQ(MOVE_TEXT_UCI, move_text_style());
 }
 
 TEST_F(Notation, StartPositionSpellings) {
@@ -162,7 +166,8 @@ TEST_F(Notation, Promotions) {
   EXPECT_EQ("ed=R", texts(mv("e7", "d8", PROMO_ROOK)).san_file);
   shell_state.protocol = PROTOCOL_UCI;
   EXPECT_EQ("e7e8=N", texts(mv("e7", "e8", PROMO_KNIGHT)).coord) << "SAN coord text has one form";
-  for (const char* in : {"e8=Q", "e8q", "e8Q", "e8=q", "e7e8q", "e7e8=Q"}) EXPECT_EQ(mv("e7", "e8", PROMO_QUEEN), parsed(in)) << in;
+  for (const char* in : {"e8=Q", "e8q", "e8Q", "e8=q", "e7e8q", "e7e8=Q"})
+    EXPECT_EQ(mv("e7", "e8", PROMO_QUEEN), parsed(in)) << in;
   EXPECT_EQ(mv("e7", "e8", PROMO_KNIGHT), parsed("e8n"));
   EXPECT_EQ(mv("e7", "d8", PROMO_BISHOP), parsed("exd8=B"));
   EXPECT_EQ(mv("e7", "d8", PROMO_ROOK), parsed("ed=R"));
@@ -240,7 +245,7 @@ TEST_F(Notation, HostileInput) {
   EXPECT_EQ(0, parsed("=====Q"));
   char text[] = "e8q";
   Move m;
-  parse_move(text, &m);
+  parse_move(&game_td->pos, text, &m);
   EXPECT_STREQ("e8q", text) << "the caller's text is left alone";
 }
 

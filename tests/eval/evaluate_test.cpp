@@ -8,6 +8,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/hce_terms.h"
+#include "search/records.h"
+#include "shell/snapshot.h"
 #include "eval_positions.h"
 #include "hce_test_support.h"
 
@@ -93,16 +95,16 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
     ASSERT_TRUE(f);
     std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay
     std::fclose(f);
-    init_eval_params();
+    rebuild_eval_params();
     EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
     EXPECT_EQ(b.td->eval_cache_hits, 1u);
     f = std::fopen("params.txt", "w");
     std::fputs("mtl_pawn, 100, 100\n", f);
-    for (int i = 1; i < 133; i++) std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg),
-                                               int(param_table[i].eg));
+    for (int i = 1; i < 133; i++)
+      std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg), int(param_table[i].eg));
     std::fputs("stm_bonus, 30, 17\n", f);
     std::fclose(f);
-    init_eval_params();
+    rebuild_eval_params();
   }
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
   EXPECT_EQ(b.td->eval_cache_hits, 1u);
@@ -130,17 +132,22 @@ TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
 
 TEST(Evaluate, ContemptFavoursTheRootSideUnlessAnalysing) {
   HceBlock b;
+  // The options as a search set up now would copy them into its blocks.
+  auto eval = [&b](const char* fen) {
+    b.td->eval_options = current_eval_options();
+    return b.eval(fen);
+  };
   settings.contempt = 20;
   search_control.side_at_start = WHITE;
   search_control.target_time = 10.0f;
-  EXPECT_EQ(b.eval(START_FEN), 41);
-  EXPECT_EQ(b.eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
+  EXPECT_EQ(eval(START_FEN), 41);
+  EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
   search_control.side_at_start = BLACK;
-  EXPECT_EQ(b.eval(START_FEN), 1);
+  EXPECT_EQ(eval(START_FEN), 1);
   settings.contempt = -20;  // a negative value is measured on the other colour's material
-  EXPECT_EQ(b.eval(START_FEN), 41);
+  EXPECT_EQ(eval(START_FEN), 41);
   search_control.target_time = 100000.0f;
-  EXPECT_EQ(b.eval(START_FEN), 21);
+  EXPECT_EQ(eval(START_FEN), 21);
   settings.contempt = 0;
   search_control.target_time = 0;
   search_control.side_at_start = WHITE;
@@ -154,24 +161,24 @@ struct ScaleCase {
 
 TEST(Evaluate, ScaleFactorRules) {
   const ScaleCase cases[] = {
-      {"4k3/8/8/8/8/8/8/2BBK1n1 w - -", 100, 0.75f},                     // two bishops against a knight
-      {"4k3/8/8/8/8/8/8/R3K1b1 w - -", 100, float(5 * 0.007 + 0.1)},     // no pawns for the side ahead
-      {"4k3/8/8/8/8/8/3P4/3NKr2 w - -", -100, float(5 * 0.007 + 0.1)},   // black ahead without pawns
-      {"k7/8/P7/8/8/8/8/2B1K3 w - -", 100, 0.05f},                       // a-pawn, light corner, dark bishop
-      {"k7/8/P7/8/8/8/8/3BK3 w - -", 100, 1.0f},                         // light bishop controls a8
-      {"7k/7P/8/8/8/8/8/4K3 w - -", 100, 0.05f},                         // h-pawn, king in the corner
-      {"4k3/8/8/8/8/8/p7/1K1b4 b - -", -100, 0.05f},                     // black a-pawn: a1 dark, bishop light
-      {"4k3/8/8/8/8/8/p7/1Kb5 b - -", -100, 1.0f},                       // dark bishop controls a1
-      {"2b1k3/pp3pp1/8/8/8/8/PPP2PP1/2B1K3 w - -", 100, 0.6f},           // opposite bishops, 5 pawns to 4
-      {"2b1k2r/pp3pp1/8/8/8/8/PPP2PP1/2B1K2R w - -", 100, 0.9f},         // ... with rooks
-      {"3bk3/pp3pp1/8/8/8/8/PPP2PP1/2B1K3 w - -", 100, 1.0f},            // same-coloured bishops
+      {"4k3/8/8/8/8/8/8/2BBK1n1 w - -", 100, 0.75f},                       // two bishops against a knight
+      {"4k3/8/8/8/8/8/8/R3K1b1 w - -", 100, float(5 * 0.007 + 0.1)},       // no pawns for the side ahead
+      {"4k3/8/8/8/8/8/3P4/3NKr2 w - -", -100, float(5 * 0.007 + 0.1)},     // black ahead without pawns
+      {"k7/8/P7/8/8/8/8/2B1K3 w - -", 100, 0.05f},                         // a-pawn, light corner, dark bishop
+      {"k7/8/P7/8/8/8/8/3BK3 w - -", 100, 1.0f},                           // light bishop controls a8
+      {"7k/7P/8/8/8/8/8/4K3 w - -", 100, 0.05f},                           // h-pawn, king in the corner
+      {"4k3/8/8/8/8/8/p7/1K1b4 b - -", -100, 0.05f},                       // black a-pawn: a1 dark, bishop light
+      {"4k3/8/8/8/8/8/p7/1Kb5 b - -", -100, 1.0f},                         // dark bishop controls a1
+      {"2b1k3/pp3pp1/8/8/8/8/PPP2PP1/2B1K3 w - -", 100, 0.6f},             // opposite bishops, 5 pawns to 4
+      {"2b1k2r/pp3pp1/8/8/8/8/PPP2PP1/2B1K2R w - -", 100, 0.9f},           // ... with rooks
+      {"3bk3/pp3pp1/8/8/8/8/PPP2PP1/2B1K3 w - -", 100, 1.0f},              // same-coloured bishops
       {"4k3/8/8/8/8/3P4/8/3NK1b1 w - -", 100, float(1.0f * 0.6) * 0.75f},  // one pawn in front of the king
       {"8/8/8/4k3/8/8/3P4/3NK1b1 w - -", 100, float(1.0f * 0.6) * 0.75f},
-      {"8/8/8/8/8/4k3/1P6/1N2K1b1 w - -", 100, float(1.0f * 0.6)},       // pawn off the king's files
-      {"8/8/8/8/8/2k5/PP6/1N2K1r1 w - -", 100, float(1.0f * 0.9)},       // two pawns, no defending minor
+      {"8/8/8/8/8/4k3/1P6/1N2K1b1 w - -", 100, float(1.0f * 0.6)},  // pawn off the king's files
+      {"8/8/8/8/8/2k5/PP6/1N2K1r1 w - -", 100, float(1.0f * 0.9)},  // two pawns, no defending minor
       {"8/8/8/8/8/2k1p3/PP6/1N2K1b1 w - -", 100, float(1.0f * 0.8)},
-      {"4k3/8/8/8/8/8/PPP5/R3K1bn w - -", 100, float(1.0f * 0.8)},       // one piece against two
-      {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - -", 100, 1.0f},              // too much material
+      {"4k3/8/8/8/8/8/PPP5/R3K1bn w - -", 100, float(1.0f * 0.8)},  // one piece against two
+      {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - -", 100, 1.0f},         // too much material
   };
   HceBlock b;
   for (const ScaleCase& c : cases) {
@@ -212,8 +219,8 @@ TEST(Evaluate, PositionsTheSearchNeverSeesStillEvaluate) {
   // Only the console's editor lets such boards through; they must not break
   // the evaluation, and mirrored they must still agree.
   const char* fens[] = {
-      "P6k/8/8/8/8/8/8/K6p w - -",                                       // pawns on the last ranks
-      "p6k/8/8/8/8/8/8/K6P w - -",                                       // pawns on their own back ranks
+      "P6k/8/8/8/8/8/8/K6p w - -",                                        // pawns on the last ranks
+      "p6k/8/8/8/8/8/8/K6P w - -",                                        // pawns on their own back ranks
       "rnbqkbnr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RNBQKBNR w - -",  // sixteen pawns a side
       "NNNNkNNN/NNNNNNNN/8/8/8/8/nnnnnnnn/nnnnKnnn w - -",                // fifteen knights: counts overflow
       "4k3/p7/8/8/8/8/8/RRRRKRRR b - -",

@@ -27,7 +27,7 @@ TEST(Report, StartPositionBalancesEverySection) {
   std::vector<std::string> lines = lines_of(report(b, START_FEN, 1));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], "           white  black    pos    mtl");
-  const char* labels[] = {"pawns:", "knights:", "bishops:", "rooks:", "queens:",
+  const char* labels[] = {"pawns:", "knights:", "bishops:", "rooks:",  "queens:",
                           "king:",  "ppawns:",  "threats:", "special:"};
   for (int i = 0; i < 9; i++) {
     char label[16];
@@ -82,8 +82,8 @@ TEST(Report, ParameterListingOnlyAtLevelTwo) {
   EXPECT_EQ(lines[12], "mtl_pawn                 100 ,  100");
   EXPECT_EQ(lines[12 + 133], "stm_bonus                 21 ,   17");
   EXPECT_EQ(lines[12 + 165], "ttune                      0 ,    0");
-  const char* titles[] = {"Pawn1",   "Pawn2",   "Connected Pawn", "Defended Pawn", "Knight1", "Knight2", "Bishop1",
-                          "Bishop2", "Rook1",   "Rook2",          "Queen1",        "Queen2",  "King"};
+  const char* titles[] = {"Pawn1",   "Pawn2", "Connected Pawn", "Defended Pawn", "Knight1", "Knight2", "Bishop1",
+                          "Bishop2", "Rook1", "Rook2",          "Queen1",        "Queen2",  "King"};
   size_t at = 12 + 166;
   for (const char* t : titles) {
     EXPECT_EQ(lines[at], t);
@@ -123,7 +123,7 @@ TEST(Report, ConsoleCommands) {
   EXPECT_NE(text.find("\nKing\n"), std::string::npos);
 
   testing::internal::CaptureStdout();
-  print_eval_summary(b.td, [](ThreadData*) { return 37; });
+  print_eval_summary(b.td, [](EvalBlock*) { return 37; });
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "NN eval= 37\n\n");
   game_td = saved;
 }

@@ -147,7 +147,7 @@ void move_text(Move m, char* out) {
 int legal_moves(Position* pos, Move* out) {
   gen_all_moves(pos);
   int n = 0;
-  ThreadData* td = pos->thread;
+  BoardBlock* td = pos->thread;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; e++)
     if (e->move && is_legal(pos, pos->side, e->move)) out[n++] = e->move;
   return n;
@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
     } else opt.engine = a;
   }
   if (opt.engine.empty()) {
-    std::fprintf(stderr, "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-movestogo N] [-ponder] [-- engine args]\n");
+    std::fprintf(stderr,
+                 "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] [-movestogo N] [-ponder] [-- engine args]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,7 @@
 // Scores of the search on positions whose value is known: mates, stalemate,
 // draws by rule, and the move classification the pruning depends on.
 #include <gtest/gtest.h>
+#include "shell/snapshot.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "search/search.h"
@@ -51,7 +52,7 @@ TEST(SearchScores, FiftyMoveRuleDrawsEveryLine) {
   game_td->pos.fifty = 100;
   search_control.depth_limit = 6;
   tt_clear();
-  search_setup();
+  prepare_search();
   search_in_calling_thread();
   EXPECT_EQ(search_control.score, 0);
 }
@@ -71,8 +72,8 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     int16_t value;
   };
   const Case cases[] = {
-      {&Settings::lmr_depth, -6},  {&Settings::lmr_depth, 0},    {&Settings::nmp_depth, -6},
-      {&Settings::fp_depth, 40},   {&Settings::sep_depth, 40},   {&Settings::lmp_depth, 40},
+      {&Settings::lmr_depth, -6},     {&Settings::lmr_depth, 0},       {&Settings::nmp_depth, -6},
+      {&Settings::fp_depth, 40},      {&Settings::sep_depth, 40},      {&Settings::lmp_depth, 40},
       {&Settings::selectivity, -500}, {&Settings::selectivity, 32767},
   };
   const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
@@ -82,7 +83,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     set_from_fen(&game_td->pos, fen);
     search_control.depth_limit = 6;
     tt_clear();
-    search_setup();
+    prepare_search();
     search_in_calling_thread();
     EXPECT_EQ(search_control.score, 9996) << c.value;
     EXPECT_EQ(search_control.pv[1], parse("d5", "f6")) << c.value;
@@ -105,10 +106,10 @@ TEST(MoveClass, Bits) {
       {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", PROMO_QUEEN, MC_CHECK | MC_PROMO | MC_ADVANCE},
       {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", PROMO_KNIGHT, MC_ADVANCE},
       {"4k3/8/1P6/8/8/8/8/4K3 w - -", "b6b7", 0, MC_PAWN7 | MC_ADVANCE},
-      {"4k3/8/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, MC_ADVANCE},          // free path ahead
-      {"4k3/2p5/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, 0},                 // an enemy pawn can stop it
+      {"4k3/8/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, MC_ADVANCE},                 // free path ahead
+      {"4k3/2p5/8/1P6/8/8/8/4K3 w - -", "b5b6", 0, 0},                        // an enemy pawn can stop it
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 0, MC_CAPTURE | MC_ADVANCE},  // en passant, free path
-      {"3k4/8/8/8/8/8/3B4/3RK3 w - -", "d2e3", 0, MC_CHECK},           // discovered check
+      {"3k4/8/8/8/8/8/3B4/3RK3 w - -", "d2e3", 0, MC_CHECK},                  // discovered check
       {"k7/8/8/8/8/8/8/4K2R w K -", "e1g1", 0, 0},
   };
   for (const Case& c : cases) {
@@ -171,7 +172,7 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
   // Without the hand-crafted threats, the loss of an attacked piece or a pawn
   // about to promote is estimated from the board. Depth 3 margin: 225.
   prepare_search_globals();
-  set_search_params();
+  apply_settings();
   struct Case {
     const char* fen;
     int eval;
@@ -179,18 +180,18 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
   };
   const Case cases[] = {
       {"4k3/8/8/8/3Q4/8/PP6/4K3 w - -", 600, true},
-      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},   // the pawn wins the queen: 1075
+      {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 600, false},  // the pawn wins the queen: 1075
       {"4k3/8/8/4p3/3Q4/8/PP6/4K3 w - -", 1400, true},
-      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},       // b2-b1 ahead: 350
+      {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 500, false},  // b2-b1 ahead: 350
       {"4k3/8/8/8/8/8/Pp6/4K3 w - -", 600, true},
-      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},      // blocked: no threat
-      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},    // pawns count only below beta + 100
+      {"4k3/8/8/8/8/8/Pp6/1N2K3 w - -", 500, true},    // blocked: no threat
+      {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},  // pawns count only below beta + 100
   };
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
-    shell_state.nn_mode = 1;
+    game_td->eval_options.mode = EVAL_NN;
     bool pruned = sep_prune(&game_td->pos, WHITE, 3, c.eval, 0, 0);
-    shell_state.nn_mode = 0;
+    game_td->eval_options.mode = EVAL_HCE;
     EXPECT_EQ(pruned, c.pruned) << c.fen << " " << c.eval;
   }
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include "shell/snapshot.h"
 #include "search/search_params.h"
+#include "shell/report.h"
 #include "search/shared_access.h"
 #include "search_fixture.h"
 #include "shell/platform.h"
@@ -11,7 +13,7 @@ namespace {
 
 TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   prepare_search_globals();
-  set_search_params();
+  apply_settings();
   const SearchParams& p = search_params;
   EXPECT_EQ(p.bp_margin, 15);
   EXPECT_EQ(p.fp_margin[2], 250);
@@ -22,12 +24,12 @@ TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   EXPECT_FLOAT_EQ(p.lmr_table[31][31], 3.0f);  // capped
 
   settings.selectivity = 50;
-  set_search_params();
+  apply_settings();
   EXPECT_EQ(p.bp_margin, 40);
   EXPECT_NEAR(p.lmr_table[10][10], (std::log(10.0) * std::log(10.0) * 0.44 - 0.5) * 0.5, 1e-5);
 
   settings.selectivity = 0;
-  set_search_params();
+  apply_settings();
   EXPECT_EQ(p.nmp_depth, 100);
   EXPECT_EQ(p.lmr_depth, 100);
   EXPECT_EQ(p.lmp_depth, 0);
@@ -40,7 +42,7 @@ TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   settings.fp_depth = 40;
   settings.sep_depth = 12;
   settings.lmp_depth = 99;
-  set_search_params();
+  apply_settings();
   EXPECT_EQ(p.fp_depth, 11);
   EXPECT_EQ(p.sep_depth, 11);
   EXPECT_EQ(p.lmp_depth, 11);
@@ -64,7 +66,7 @@ TEST(SearchParams, PrintedTables) {
   EXPECT_EQ(lines, 7 + 31 + 2 + 31);
 
   // Printing derives its own copy: a running search keeps the tables it started with.
-  set_search_params();
+  apply_settings();
   settings.selectivity = 0;
   testing::internal::CaptureStdout();
   print_search_params();
@@ -84,13 +86,13 @@ struct Budget {
 
 TEST(TimeBudget, Cases) {
   const Budget cases[] = {
-      {60, 0, 20, 0, 0, 0, 3000, 2.5f},                         // 23 moves to go
-      {60, 1, 0, 0, 0, 0, 3000, 60.0f / 33 + 60.0f / 62},      // 32 to go at the start
-      {1, 2, 40, 0, 0, 0, 3000, 0.4f},                          // capped at 0.65 k - 5 overhead
-      {0.1f, 0, 40, 0, 0, 0, 3000, 0.002f},                     // floor
-      {60, 0, 20, 0, 0, 1, 3000, 2.5f * 1.3f},                  // pondering
-      {60, 0, 20, 0, 0, 0, 2000, 2.5f * 0.85f},                 // below 2400
-      {50, 0, 10, 40, 9, 0, 3000, 5.0f},                        // UCI movestogo 9
+      {60, 0, 20, 0, 0, 0, 3000, 2.5f},                    // 23 moves to go
+      {60, 1, 0, 0, 0, 0, 3000, 60.0f / 33 + 60.0f / 62},  // 32 to go at the start
+      {1, 2, 40, 0, 0, 0, 3000, 0.4f},                     // capped at 0.65 k - 5 overhead
+      {0.1f, 0, 40, 0, 0, 0, 3000, 0.002f},                // floor
+      {60, 0, 20, 0, 0, 1, 3000, 2.5f * 1.3f},             // pondering
+      {60, 0, 20, 0, 0, 0, 2000, 2.5f * 0.85f},            // below 2400
+      {50, 0, 10, 40, 9, 0, 3000, 5.0f},                   // UCI movestogo 9
   };
   for (const Budget& c : cases) {
     prepare_search_globals();
@@ -103,13 +105,13 @@ TEST(TimeBudget, Cases) {
     sc.increment = c.increment;
     settings.ponder = int16_t(c.ponder);
     sc.calib_elo = float(c.uci_elo);
-    search_setup();
+    prepare_search();
     EXPECT_NEAR(sc.target_time, c.expected, 1e-3) << c.clock << " " << c.moves_made;
     game_td->hist_len = 0;
   }
   prepare_search_globals();
   search_control.level_time = 2;
-  search_setup();
+  prepare_search();
   EXPECT_FLOAT_EQ(search_control.target_time, 2.0f);
 }
 
@@ -132,7 +134,7 @@ struct FakeSearch {
     sc.level_moves = 0;
     sc.clock[0] = sc.clock[1] = 30;
     sc.increment = 0;
-    search_setup();
+    prepare_search();
     sc.target_time = elapsed_target;
     sc.main_depth = int8_t(depth);
     sc.result_depth = int8_t(depth - 1);

@@ -8,7 +8,10 @@
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/time_control.h"
+#include "search/search_params.h"
 #include "search/tt.h"
+#include "shell/report.h"
+#include "shell/snapshot.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
@@ -46,6 +49,14 @@ inline void prepare_search_globals() {
   sc.calib_elo = 3122;
   sc.state.store(STATE_IDLE);
   sc.stop.store(0);
+  install_reporter();
+  search_snapshot = current_snapshot();
+}
+
+// The settings changed by a test, taken as a search set up now would take them.
+inline void apply_settings() {
+  search_snapshot = current_snapshot();
+  set_search_params();
 }
 
 // Searches `fen` in the calling thread to `depth`; the result is in search_control.
@@ -54,7 +65,7 @@ inline void search_position(const char* fen, int depth) {
   set_from_fen(&game_td->pos, fen);
   search_control.depth_limit = int8_t(depth);
   tt_clear();
-  search_setup();
+  prepare_search();
   search_control.state.store(STATE_TOOL_SEARCH);
   search_in_calling_thread();
   search_control.state.store(STATE_IDLE);

@@ -67,7 +67,7 @@ TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
   // The engine answers with d2d4 in self-play; e7e5 would still fit after it.
   char text[] = "d2d4";
   Move m;
-  ASSERT_TRUE(parse_move(text, &m));
+  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
   shell_state.self_play = 1;
   search_control.pv[1] = m;
   search_control.state = STATE_SEARCHING | STATE_FINISHED;
@@ -102,7 +102,7 @@ TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   console("undo");
   char text[] = "e7e5";
   Move m;
-  ASSERT_TRUE(parse_move(text, &m));
+  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
   tt_store(&game_td->pos, 1, 5, m, 0, -100, 100);
   EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
   EXPECT_EQ(game_td->hist_len, 1);
@@ -193,8 +193,13 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
     bool shows_eval;
   };
   const Case cases[] = {
-      {"e2e4", true}, {"undo", true}, {"]", true}, {"bd", true},
-      {"jump 1", false}, {"new", false}, {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
+      {"e2e4", true},
+      {"undo", true},
+      {"]", true},
+      {"bd", true},
+      {"jump 1", false},
+      {"new", false},
+      {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
   };
   for (const Case& c : cases) {
     std::string out = console_output(c.line);
@@ -206,14 +211,16 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
 
 TEST_F(ConsoleFiles, PerftCountsAfterTheSearchSetUp) {
   std::string out = console_output("perft 3");
-  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"), std::string::npos)
+  EXPECT_NE(out.find("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\nPly= 0, cnt50= 0"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("\nvisited 8902 nodes in "), std::string::npos) << out;
 }
 
 TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
-  std::ofstream("games.pgn") << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
-                                "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
+  std::ofstream("games.pgn")
+      << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
+         "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
   console("load games.pgn");
   EXPECT_EQ(game_td->hist_len, 4);
   console("load games.pgn 2");

@@ -3,10 +3,12 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
 inline void prepare_shell_globals() {
+  install_reporter();
   static bool tables = false;
   if (!tables) {
     init_board_tables();

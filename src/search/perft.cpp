@@ -1,19 +1,13 @@
-#include "board/perft.h"
-
-#include <chrono>
+#include "search/perft.h"
 
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/position.h"
 #include "search/picker.h"
 #include "search/records.h"
-#include "shell/output.h"
-#include "shell/shell_state.h"
 
 namespace {
 constexpr uint16_t PERFT_PICK_MODE = 0x60;  // all promotions, no hash move
-constexpr int PERFT_MAX_DEPTH = 20;
 }  // namespace
 
 void perft(ThreadData* td, int side, int ply, int depth) {
@@ -37,21 +31,10 @@ void perft(ThreadData* td, int side, int ply, int depth) {
   }
 }
 
-void perft_command(int n) {
-  ThreadData* td = game_td;
-  if (!td) return;
-  if (n > PERFT_MAX_DEPTH) n = PERFT_MAX_DEPTH;
-  const char* reason = position_unsound_reason(&td->pos);
-  if (reason) {
-    print_linef("%sperft refused: %s", info_prefix(), reason);
-    return;
-  }
+uint64_t perft_leaves(ThreadData* td, int depth) {
   td->ply = 1;
   td->plies[1].list_begin = &td->move_stack[2];
-  auto start = std::chrono::steady_clock::now();
   td->nodes = 0;
-  if (n >= 1) perft(td, td->pos.side, 1, n);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double count = double(td->nodes);
-  print_linef("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", count, seconds, count / (seconds + 0.001));
+  if (depth >= 1) perft(td, td->pos.side, 1, depth);
+  return td->nodes;
 }

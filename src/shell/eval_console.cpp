@@ -2,7 +2,11 @@
 #include "eval/evaluate.h"
 #include "search/records.h"
 #include "shell/console.h"
+#include "shell/snapshot.h"
 
 void console_ev(const ConsoleWords&) { print_last_move_and_eval(); }
 
-void console_sp(const ConsoleWords&) { show_params_command(game_td); }
+void console_sp(const ConsoleWords&) {
+  game_td->eval_options = current_eval_options();
+  show_params_command(game_td);
+}

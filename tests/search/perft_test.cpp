@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
-#include "board/perft.h"
+#include "search/perft.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/shell_state.h"

@@ -1,4 +1,4 @@
-#include "board/display.h"
+#include "shell/display.h"
 
 #include <cstring>
 
@@ -18,10 +18,8 @@ void print_board(const Position* pos) {
     for (int file = 0; file < 8; ++file) {
       int code = pos->board[rank * 8 + file];
       char c;
-      if (code == 0)
-        c = ((rank + file) % 2 == 0) ? '+' : '-';
-      else
-        c = piece_colour(code) == WHITE ? WHITE_LETTER[piece_type(code)] : BLACK_LETTER[piece_type(code)];
+      if (code == 0) c = ((rank + file) % 2 == 0) ? '+' : '-';
+      else c = piece_colour(code) == WHITE ? WHITE_LETTER[piece_type(code)] : BLACK_LETTER[piece_type(code)];
       *p++ = ' ';
       *p++ = c;
     }

@@ -1,0 +1,247 @@
+#include "shell/report.h"
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "board/text_hook.h"
+#include "search/perft.h"
+#include "search/progress.h"
+#include "search/records.h"
+#include "search/root.h"
+#include "search/search_params.h"
+#include "search/snapshot.h"
+#include "search/time_control.h"
+#include "search/tt.h"
+#include "shell/log.h"
+#include "shell/output.h"
+#include "shell/shell_state.h"
+#include "shell/snapshot.h"
+
+namespace {
+
+// A score of this size or more is a mate.
+constexpr int MATE_SHOWN = 9900;
+constexpr int MATE_SCORE = 10000;
+// The last line index a principal variation is printed to.
+constexpr int PV_PRINT_LIMIT = 66;
+// Console lines wrap after this many moves; a stopped search shows up to 32.
+constexpr int CONSOLE_MOVES_PER_ROW = 8;
+constexpr int CONSOLE_MOVES_STOPPED = 32;
+
+void write_text(TextKind kind, const char* text) {
+  switch (kind) {
+    case TEXT_NOTICE: {
+      std::string line = info_prefix();
+      line += text;
+      print_line(line.c_str());
+      break;
+    }
+    case TEXT_CONSOLE:
+      // Console diagnostics go to the terminal alone, never to the log.
+      std::fputs(text, stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+      break;
+    case TEXT_LINE:
+    default: print_line(text); break;
+  }
+}
+
+MoveTextStyle search_text_style() { return search_snapshot.uci ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }
+
+void score_text(int score, char* out, size_t size) {
+  if (score >= MATE_SHOWN) std::snprintf(out, size, "mate %d", (MATE_SCORE - score) / 2);
+  else if (score <= -MATE_SHOWN - 1) std::snprintf(out, size, "mate -%d", (score + MATE_SCORE) / 2);
+  else std::snprintf(out, size, "cp %d", score);
+}
+
+void pv_text(const Move* pv, char* out, size_t size) {
+  size_t n = 0;
+  out[0] = 0;
+  for (int i = 1; i <= PV_PRINT_LIMIT && pv[i]; i++) {
+    char mv[MOVE_TEXT_SIZE];
+    move_to_text_raw(pv[i], mv, search_text_style());
+    int w = std::snprintf(out + n, size - n, "%s%s", n ? " " : "", mv);
+    if (w < 0 || size_t(w) >= size - n) break;
+    n += size_t(w);
+  }
+}
+
+void report_progress(const SearchProgress& p) {
+  double nodes = double(p.nodes);
+  double nps = p.elapsed > 0.001f ? nodes / p.elapsed : 0;
+  // The line is longer than the formatting buffer of print_linef.
+  static thread_local char line[1600];
+  if (search_snapshot.uci) {
+    char text[1200];
+    pv_text(p.pv, text, sizeof text);
+    char mpv[24] = "";
+    if (search_snapshot.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", p.line);
+    char st[24];
+    score_text(p.score, st, sizeof st);
+    std::snprintf(
+        line, sizeof line,
+        "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s", mpv,
+        "", p.depth, p.seldepth, st, p.elapsed * 1000.0, nodes, nps, double(p.tbhits), p.hashfull * 1000.0, text);
+    print_line(line);
+    return;
+  }
+  int limit = p.stopped ? CONSOLE_MOVES_STOPPED : CONSOLE_MOVES_PER_ROW;
+  char wrapped[1300];
+  size_t w = 0;
+  int count = 0;
+  for (int i = 1; i <= PV_PRINT_LIMIT && p.pv[i] && count < limit; i++) {
+    char mv[MOVE_TEXT_SIZE];
+    move_to_text_raw(p.pv[i], mv, search_text_style());
+    const char* sep = count == 0 ? ""
+                                 : (count % CONSOLE_MOVES_PER_ROW == 0 ? "\n                              " : " ");
+    int k = std::snprintf(wrapped + w, sizeof wrapped - w, "%s%s", sep, mv);
+    if (k < 0 || size_t(k) >= sizeof wrapped - w) break;
+    w += size_t(k);
+    count++;
+  }
+  wrapped[w] = 0;
+  std::snprintf(line, sizeof line, "%02d] %02d%c %5.1f %7.0fK %5d  %s%s", p.thread, p.depth, p.line > 0 ? '.' : ' ',
+                p.elapsed, nodes / 1000.0, p.score, wrapped,
+                p.thread == 0 && p.line == search_snapshot.multipv ? "\n" : "");
+  print_line(line);
+}
+
+void report_root_move(const RootMoveProgress& p) {
+  if (p.new_depth) {
+    double nodes = double(p.nodes);
+    print_linef("info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", p.depth, p.elapsed * 1000.0, nodes,
+                p.elapsed > 0.001f ? nodes / p.elapsed : 0.0, double(p.hashfull));
+  }
+  if (p.show_move) {
+    char a[3], b[3];
+    square_name(move_from(p.move), a);
+    square_name(move_to(p.move), b);
+    print_linef("info currmove %s%s currmovenumber %d", a, b, p.move_number);
+  }
+}
+
+}  // namespace
+
+void install_reporter() {
+  text_hook = write_text;
+  search_report_hooks.progress = report_progress;
+  search_report_hooks.root_move = report_root_move;
+}
+
+void report_final_info() {
+  const SearchControl& sc = search_control;
+  float noise = search_snapshot.noise;
+  bool stopped = sc.stop.load(std::memory_order_relaxed);
+  if (!stopped && sc.elapsed.load(std::memory_order_relaxed) < noise) return;
+  if (noise == NOISE_NEVER || sc.result_depth == 0 || sc.pv[1] == 0) return;
+  report_search_info(0, 1, sc.result_depth, sc.score, sc.pv);
+}
+
+void report_console_result(Move best) {
+  SearchControl& sc = search_control;
+  char b[MOVE_TEXT_SIZE];
+  move_to_text(best, b, move_text_style());
+  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  double nodes = double(sc.totals[0]);
+  print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, sc.score, nodes,
+              nodes / (elapsed + 0.001) / 1000.0, branching_factor());
+  print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
+              double(tt_hashfull(100)) / 10.0, double(sc.totals[4]) * 100.0 / double(sc.totals[3] + 1),
+              double(sc.totals[6]) * 100.0 / double(sc.totals[5] + 1),
+              double(sc.totals[2]) * 100.0 / double(sc.totals[1] + 1), double(sc.totals[7]) / 1000.0);
+  print_line("");
+}
+
+void report_search_notes() {
+  if (search_snapshot.noise == NOISE_NEVER) return;
+  const SearchControl& sc = search_control;
+  const Position* gp = &game_td->pos;
+  int n = game_td->hist_len;
+  char fen[128];
+  write_fen(gp, fen, 1);
+  if (search_snapshot.uci) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "info string fen %s", fen);
+    log_only(buf);
+    std::snprintf(buf, sizeof buf, "info string ply= %d, trg_time= %0.3f sec", n, sc.target_time);
+    log_only(buf);
+  } else {
+    print_linef("fen %s", fen);
+    print_linef("Ply= %d, cnt50= %d, Clock= %0.2fs, Target time= %0.2fs", n, gp->fifty, sc.clock[sc.side_at_start],
+                sc.target_time);
+  }
+}
+
+void perft_command(int n) {
+  ThreadData* td = game_td;
+  if (!td) return;
+  constexpr int PERFT_MAX_DEPTH = 20;
+  if (n > PERFT_MAX_DEPTH) n = PERFT_MAX_DEPTH;
+  const char* reason = position_unsound_reason(&td->pos);
+  if (reason) {
+    print_linef("%sperft refused: %s", info_prefix(), reason);
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  double count = double(perft_leaves(td, n));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  print_linef("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", count, seconds, count / (seconds + 0.001));
+}
+
+void swap_command(const Position* pos) {
+  for (int sq = 0; sq < 64; ++sq) {
+    int code = pos->board[sq];
+    if (!code) continue;
+    int other = 1 - piece_colour(code);
+    if (!is_attacked(pos, sq, other)) continue;
+    char name[3];
+    square_name(sq, name);
+    print_linef("sq= %s, swap1= %4d", name, see(pos, other, NO_SQUARE, sq));
+  }
+}
+
+namespace {
+
+void print_margins(const char* name, int depth, const int* table, const char* label) {
+  char buf[256];
+  int n = std::snprintf(buf, sizeof buf, "%s= %d, %s=", name, depth, label);
+  for (int d = 1; d <= depth && n < 240; d++) n += std::snprintf(buf + n, sizeof buf - n, " %d", table[d]);
+  print_line(buf);
+}
+
+void print_lmr_rows(const SearchParams& p, bool non_pv) {
+  for (int d = 1; d <= 31; d++) {
+    char buf[256];
+    int n = std::snprintf(buf, sizeof buf, "%2d  ", d);
+    for (int m = 0; m <= 31; m++) {
+      float r = p.lmr_table[d][m];
+      long v = non_pv ? ((d < 3 || m == 0) ? 0 : std::lround(double(r) + 1.2)) : std::lround(r);
+      n += std::snprintf(buf + n, sizeof buf - n, "%ld ", v);
+    }
+    print_line(buf);
+  }
+}
+
+}  // namespace
+
+void print_search_params() {
+  SearchParams p{};
+  p.lmr_selectivity = -1;
+  compute_search_params(p, current_snapshot());
+  print_linef("BP_margin= %d", p.bp_margin);
+  print_margins("FP_depth", p.fp_depth, p.fp_margin, "margins");
+  print_margins("SEP_depth", p.sep_depth, p.sep_margin, "margins");
+  print_linef("NMP_depth= %d", p.nmp_depth);
+  print_margins("LMP_depth", p.lmp_depth, p.lmp_count, "count");
+  print_linef("LMR_depth= %d", p.lmr_depth);
+  print_line("LMR table:");
+  print_lmr_rows(p, false);
+  print_line("");
+  print_line("");
+  print_lmr_rows(p, true);
+}

@@ -1,0 +1,59 @@
+#include "shell/snapshot.h"
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "search/records.h"
+#include "search/time_control.h"
+#include "shell/output.h"
+#include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+
+SearchSnapshot current_snapshot() {
+  SearchSnapshot s{};
+  s.eval_mode = shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
+  s.contempt = settings.contempt;
+  s.multipv = settings.multipv;
+  s.move_overhead = settings.move_overhead;
+  s.ponder = settings.ponder;
+  s.limit_strength = settings.limit_strength;
+  s.uci_elo = settings.uci_elo;
+  s.noise = shell_state.noise;
+  s.uci = shell_state.protocol == PROTOCOL_UCI;
+  s.selectivity = settings.selectivity;
+  s.sep_depth = settings.sep_depth;
+  s.sep_margin_unit = settings.sep_margin_unit;
+  s.nmp_depth = settings.nmp_depth;
+  s.fp_depth = settings.fp_depth;
+  s.fp_margin_unit = settings.fp_margin_unit;
+  s.lmp_depth = settings.lmp_depth;
+  s.lmp_count_unit = settings.lmp_count_unit;
+  s.lmr_depth = settings.lmr_depth;
+  return s;
+}
+
+EvalOptions current_eval_options() { return eval_options_for(current_snapshot()); }
+
+void prepare_search() {
+  search_snapshot = current_snapshot();
+  search_setup();
+  // The strength limit as the set-up resolved it stays in force.
+  settings.limit_strength = search_snapshot.limit_strength;
+  settings.uci_elo = search_snapshot.uci_elo;
+  if (settings.params_reload) {
+    print_line("info string setting eval params...");
+    rebuild_eval_params();
+    settings.params_reload = 0;
+  }
+  report_search_notes();
+}
+
+void report_root_eval() {
+  Position* pos = &game_td->pos;
+  int side = pos->side;
+  // In check the root is not scored, so there is nothing to report.
+  if (!shell_state.show_eval || pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64 ||
+      is_attacked(pos, pos->king_sq[side], side ^ 1))
+    return;
+  game_td->eval_options = search_eval_options();
+  evaluate_hce(game_td, side, 1, 0, shell_state.show_eval);
+}
