@@ -29,10 +29,8 @@ static LineRead read_pgn_line(FILE* f, std::string* out) {
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (out->size() < PGN_LINE_LIMIT)
-      out->push_back(char(c));
-    else
-      too_long = true;
+    if (out->size() < PGN_LINE_LIMIT) out->push_back(char(c));
+    else too_long = true;
   }
   if (!out->empty() && out->back() == '\r') out->pop_back();
   if (too_long) return LineRead::TooLong;

@@ -81,10 +81,10 @@ static void clear_hash() {
 // Numbers and switches: without a value there is nothing to set, and reading
 // the missing text as 0 would empty the hash table or turn pondering off.
 static bool needs_value(const char* name) {
-  static const char* const NAMES[] = {"Hash",          "Threads",           "MoveOverhead",   "Ponder",
-                                      "Contempt",      "Selectivity",       "MultiPV",        "Use_NN_eval",
-                                      "OwnBook",       "OwnBook_Variety",   "OwnBook_Depth",  "OwnBook2_Depth",
-                                      "Log",           "SyzygyProbeDepth6", "UCI_LimitStrength", "UCI_Elo"};
+  static const char* const NAMES[] = {"Hash",     "Threads",           "MoveOverhead",      "Ponder",
+                                      "Contempt", "Selectivity",       "MultiPV",           "Use_NN_eval",
+                                      "OwnBook",  "OwnBook_Variety",   "OwnBook_Depth",     "OwnBook2_Depth",
+                                      "Log",      "SyzygyProbeDepth6", "UCI_LimitStrength", "UCI_Elo"};
   for (const char* n : NAMES)
     if (same_name(name, n)) return true;
   return false;

@@ -175,16 +175,16 @@ TEST(Fen, FieldCornerCases) {
       {"  4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
       {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
-      {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement
+      {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},                         // ends after the placement
       {"4k3/8/8/8/8/8/8/4K3 ", "4k3/8/8/8/8/8/8/4K3 w - -"},
       {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
       // En-passant squares no double step explains are dropped.
-      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},     // wrong side to move
-      {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},         // no pawn passed
-      {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"}, // square occupied
-      {"3r3k/4P3/8/8/8/8/8/K7 w - d8", "3r3k/4P3/8/8/8/8/8/K7 w - -"},     // last rank
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},      // wrong side to move
+      {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},          // no pawn passed
+      {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"},  // square occupied
+      {"3r3k/4P3/8/8/8/8/8/K7 w - d8", "3r3k/4P3/8/8/8/8/8/K7 w - -"},      // last rank
       {"4k3/8/8/8/8/8/8/4K3 w - e", "4k3/8/8/8/8/8/8/4K3 w - -"},           // file only: e1
       {"4k3/8/8/3Pp3/8/8/8/4K3 w - 3e6", "4k3/8/8/3Pp3/8/8/8/4K3 w - e6"},  // a letter restarts
   };
@@ -278,13 +278,13 @@ TEST(Fen, CheckedReadingRefusesUnsearchablePositions) {
   ASSERT_EQ(0, set_from_fen(b.pos(), START_FEN));
   Position before = *b.pos();
   const char* bad[] = {
-      "8/8/8/8/8/8/8/8 w - -",                          // no kings
-      "4k3/8/8/8/8/8/8/3KK3 w - -",                     // two white kings
-      "P3k3/8/8/8/8/8/8/4K3 w - -",                     // pawn on the last rank
-      "4k3/8/8/8/8/8/PPPPPPPP/P3K3 w - -",              // pawn on the first rank
-      "4k3/pppppppp/p7/8/8/8/8/4K3 w - -",              // nine pawns
-      "4k3/8/8/8/8/8/8/4K2r b - -",                     // side not to move in check
-      "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - -",          // seventeen black pieces
+      "8/8/8/8/8/8/8/8 w - -",                   // no kings
+      "4k3/8/8/8/8/8/8/3KK3 w - -",              // two white kings
+      "P3k3/8/8/8/8/8/8/4K3 w - -",              // pawn on the last rank
+      "4k3/8/8/8/8/8/PPPPPPPP/P3K3 w - -",       // pawn on the first rank
+      "4k3/pppppppp/p7/8/8/8/8/4K3 w - -",       // nine pawns
+      "4k3/8/8/8/8/8/8/4K2r b - -",              // side not to move in check
+      "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - -",  // seventeen black pieces
   };
   for (const char* f : bad) {
     testing::internal::CaptureStdout();
@@ -592,9 +592,9 @@ TEST(MakeMove, FiftyMoveRuleDrawsFromTheHundredthHalfMoveUnlessItMates) {
       {"4k3/8/8/8/8/8/8/4K2R w - -", 99, false},
       {"4k3/8/8/8/8/8/8/4K2R w - -", 100, true},
       {"4k3/8/8/8/8/8/8/4K2R w - -", 101, true},
-      {"4k3/8/8/8/8/8/8/4K2R b - -", 100, true},   // in check with a way out
-      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 100, true},   // stalemate
-      {"k6R/8/1K6/8/8/8/8/8 b - -", 100, false},   // mated on the hundredth half-move
+      {"4k3/8/8/8/8/8/8/4K2R b - -", 100, true},  // in check with a way out
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 100, true},  // stalemate
+      {"k6R/8/1K6/8/8/8/8/8 b - -", 100, false},  // mated on the hundredth half-move
       {"k6R/8/1K6/8/8/8/8/8 b - -", 140, false},
   };
   for (const Case& c : cases) {
@@ -617,7 +617,8 @@ TEST(MakeMove, GameHistoryIsBounded) {
   EXPECT_EQ(made, GAME_HIST_LIMIT);
   EXPECT_EQ(b.td->ply, 1);
   EXPECT_EQ(b.td->hist_len, GAME_HIST_LIMIT);
-  while (game_unmake_move(b.pos())) {}
+  while (game_unmake_move(b.pos())) {
+  }
   EXPECT_EQ(fen_of(b.pos()), START_FEN);
 }
 

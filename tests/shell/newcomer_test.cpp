@@ -52,8 +52,8 @@ TEST(Newcomer, VersionPrintsNameAndVersionOnly) {
 TEST(Newcomer, InstallPutsTheEngineInThePrefixBinFolder) {
   std::string prefix = make_temp_dir();
   std::string build_dir = RILK_BUILD_DIR;
-  std::string cmd = std::string("\"") + RILK_CMAKE_COMMAND + "\" --install \"" + build_dir + "\" --prefix \"" + prefix +
-                    "\" > \"" + prefix + "/install.log\" 2>&1";
+  std::string cmd = std::string("\"") + RILK_CMAKE_COMMAND + "\" --install \"" + build_dir + "\" --prefix \"" +
+                    prefix + "\" > \"" + prefix + "/install.log\" 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(prefix + "/install.log");
   std::string installed = prefix + "/bin/rilk";
   ASSERT_EQ(access(installed.c_str(), X_OK), 0) << read_file(prefix + "/install.log");

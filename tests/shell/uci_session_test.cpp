@@ -58,10 +58,8 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
       "option name Selectivity type spin default 100 min 0 max 200",
   };
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i].empty())
-      EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
-    else
-      EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
+    if (expected[i].empty()) EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
+    else EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
   }
   EXPECT_EQ(id[2 + expected.size()], "uciok");
 }
@@ -93,10 +91,10 @@ TEST(UciSession, SetoptionReportsClampedValues) {
       "quit\n");
   ASSERT_EQ(run.exit_code, 0);
   Lines lines = split_lines(run.output);
-  for (const char* line : {"info string Hash set to 0", "info string Threads set to 1",
-                           "info string MultiPV set to 1", "info string contempt set to -150",
-                           "info string Ponder set to 0", "info string UCI_Elo set to 3300",
-                           "info string Hash table cleared", "info string NN_path set to 'x.bin'"})
+  for (const char* line :
+       {"info string Hash set to 0", "info string Threads set to 1", "info string MultiPV set to 1",
+        "info string contempt set to -150", "info string Ponder set to 0", "info string UCI_Elo set to 3300",
+        "info string Hash table cleared", "info string NN_path set to 'x.bin'"})
     EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
   EXPECT_EQ(run.output.find("NoSuchOption"), std::string::npos);
 }
@@ -140,7 +138,8 @@ TEST(UciSession, LastLineWithoutNewlineStillRuns) {
 
 TEST(UciSession, OverlongLinesDoNotDisturbTheSession) {
   std::string moves;
-  for (int i = 0; i < 600; ++i) moves += (i % 4 == 0) ? " g1f3" : (i % 4 == 1) ? " g8f6" : (i % 4 == 2) ? " f3g1" : " f6g8";
+  for (int i = 0; i < 600; ++i)
+    moves += (i % 4 == 0) ? " g1f3" : (i % 4 == 1) ? " g8f6" : (i % 4 == 2) ? " f3g1" : " f6g8";
   std::string junk(20000, 'z');
   EngineRun run = run_hce(junk + "\nposition startpos moves" + moves + "\nisready\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output.substr(0, 500);
@@ -238,10 +237,10 @@ TEST(UciSession, ConfigFileValuesAreTheReportedDefaults) {
   EngineRun run = run_engine({"-use_hce", "-cfg", "my.cfg"}, "uci\nquit\n", dir);
   ASSERT_EQ(run.exit_code, 0);
   Lines lines = split_lines(run.output);
-  for (const char* line : {"info string loading parameters from my.cfg", "info string Threads set to 3",
-                           "option name Threads type spin default 3 min 1 max 160",
-                           "option name OwnBook type check default true", "option name SyzygyPath type string default /tb",
-                           "option name Hash type spin default 64 min 0 max 32768"})
+  for (const char* line :
+       {"info string loading parameters from my.cfg", "info string Threads set to 3",
+        "option name Threads type spin default 3 min 1 max 160", "option name OwnBook type check default true",
+        "option name SyzygyPath type string default /tb", "option name Hash type spin default 64 min 0 max 32768"})
     EXPECT_TRUE(has(lines, line)) << line << "\n" << run.output;
 }
 
