@@ -247,7 +247,7 @@ const char* position_unsound_reason(const Position* pos) {
   return nullptr;
 }
 
-int set_from_fen_checked(Position* pos, const char* text) {
+int set_from_fen_checked(Position* pos, const char* text, const char** reason) {
   // Parse into a scratch copy of the whole block state that set_from_fen touches,
   // so a refused text leaves the game exactly as it was.
   BoardBlock* td = pos->thread;
@@ -257,6 +257,7 @@ int set_from_fen_checked(Position* pos, const char* text) {
   Move last = td->last_move;
   int r = set_from_fen(pos, text);
   const char* why = position_unsound_reason(pos);
+  if (reason) *reason = why;
   if (!why) return r;
   *pos = saved;
   td->states[0] = saved_states[0];

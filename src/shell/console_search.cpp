@@ -12,6 +12,7 @@
 #include "shell/console.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/requests.h"
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -22,7 +23,10 @@ constexpr double MAX_TARGET_NPS = 1e10;
 
 static void request_search() { search_control.state.store(STATE_GO_REQUESTED); }
 
-void console_stop(const ConsoleWords&) { search_control.stop.store(1); }
+void console_stop(const ConsoleWords&) {
+  search_request.released = true;
+  search_control.stop.store(1);
+}
 
 void console_mv(const ConsoleWords&) {
   if (console_position_playable()) request_search();
@@ -31,12 +35,16 @@ void console_mv(const ConsoleWords&) {
 void console_analyse(const ConsoleWords& words) {
   SearchControl& sc = search_control;
   if (!console_position_playable()) return;
-  sc.depth_limit = 66;
+  constexpr int ANALYSIS_DEPTH = 66;  // no depth given: as deep as the search goes
+  sc.depth_limit = ANALYSIS_DEPTH;
   sc.level_moves = 1;
   sc.level_time = 99999;
   int64_t d = read_int(words.word[1]);
-  if (d >= 1 && d <= 65) sc.depth_limit = int8_t(d);
+  if (d >= 1 && d < ANALYSIS_DEPTH) sc.depth_limit = int8_t(d);
   if (sc.use_hash == 1 && tt_entries) tt_clear();
+  // An analysis without a depth runs until "."; piped input that ends must
+  // end it the same way. One with a depth runs to it.
+  search_request.stop_at_eof = sc.depth_limit == ANALYSIS_DEPTH;
   request_search();
 }
 

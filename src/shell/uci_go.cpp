@@ -5,6 +5,7 @@
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/numbers.h"
+#include "shell/requests.h"
 #include "shell/uci.h"
 
 // Value word after a keyword and its separator, or null when the keyword is absent.
@@ -30,10 +31,8 @@ void remember_go_base_limits() {
 
 void uci_go(const char* args) {
   SearchControl& sc = search_control;
-  if (sc.state.load() != STATE_IDLE) {
-    sc.stop = 1;
-    wait_for_search_end();
-  }
+  // Every "go" gets its "bestmove": one still running answers before the next starts.
+  end_search_with_report();
   sc.level_moves = 0;
   sc.depth_limit = base_depth_limit;
   sc.node_limit = base_node_limit;
@@ -69,7 +68,10 @@ void uci_go(const char* args) {
     sc.increment = 0;
     sc.level_time = seconds_from_ms(v);
   }
-  if (std::strstr(args, "infinite")) {
+  bool infinite = std::strstr(args, "infinite") != nullptr;
+  search_request.until_stop = infinite;
+  search_request.stop_at_eof = infinite;
+  if (infinite) {
     sc.level_time = 1e7f;
     sc.increment = 0;
     sc.node_limit = 0;
