@@ -101,8 +101,13 @@ void make_move(Position* pos, Move move) {
     key ^= zobrist[mover][to];
     pos->fifty = 0;
     if (to == from + 2 * dir) {
-      pos->ep_square = uint8_t(from + dir);
-      key ^= zobrist[0][from + dir];
+      // Only a square an enemy pawn can take on is part of the position: a
+      // double step nobody can answer en passant repeats the same position
+      // as any other way of reaching it, as GUIs count repetitions.
+      if (pawn_attacks[us][from + dir] & pos->bb[them][PAWN]) {
+        pos->ep_square = uint8_t(from + dir);
+        key ^= zobrist[0][from + dir];
+      }
     } else if (to == old_ep) {
       int vsq = to - dir;
       int vp = make_piece(them, PAWN);

@@ -85,7 +85,9 @@ bool ep_square_explained(const Position* pos, int ep) {
   if (square_rank(ep) != (us == WHITE ? 5 : 2)) return false;
   int victim = us == WHITE ? ep - 8 : ep + 8;
   int origin = us == WHITE ? ep + 8 : ep - 8;
-  return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
+  // And a pawn of the side to move can take there, as after a move.
+  return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN) &&
+         (pawn_attacks[them][ep] & pos->bb[us][PAWN]);
 }
 // A field of digits alone, or -1. Long runs saturate instead of overflowing.
 int read_count_field(const char* p) {

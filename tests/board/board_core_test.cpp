@@ -104,7 +104,7 @@ TEST(Fen, RoundTripsAndKeyTerms) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6",
       "4k3/8/8/8/8/8/8/4K3 b - -",
   };
   for (const char* f : fens) {
@@ -113,13 +113,13 @@ TEST(Fen, RoundTripsAndKeyTerms) {
     expect_consistent(b.pos());
   }
   // The en-passant term and the side bit are separate parts of the key.
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - e3");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - e3");
   EXPECT_EQ(b.pos()->ep_square, 20);
   uint64_t with_ep = b.pos()->key;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - -");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - -");
   EXPECT_EQ(with_ep ^ b.pos()->key, zobrist[0][20] & ~1ull);
   uint64_t black = b.pos()->key;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 w - -");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 w - -");
   EXPECT_EQ(black ^ b.pos()->key, 1ull);
   // No castling rights still hashes the castle term for value 0.
   Position p = *b.pos();
@@ -178,9 +178,12 @@ TEST(Fen, FieldCornerCases) {
       {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},                         // ends after the placement
       {"4k3/8/8/8/8/8/8/4K3 ", "4k3/8/8/8/8/8/8/4K3 w - -"},
       {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - -"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
+      // En-passant squares no double step explains are dropped, and so are
+      // those no pawn of the side to move can take on.
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
-      // En-passant squares no double step explains are dropped.
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"},
       {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},      // wrong side to move
       {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},          // no pawn passed
       {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"},  // square occupied
@@ -469,10 +472,17 @@ TEST(MakeMove, EveryKindRestoresBitForBit) {
   EXPECT_EQ(b.pos()->board[sq("f1")], make_piece(WHITE, ROOK));
   make_move(b.pos(), mv("a8", "a1"));
   EXPECT_EQ(b.pos()->castle, 4);
+  // A double step sets the en-passant square only when an enemy pawn can take there.
   set_from_fen(b.pos(), START_FEN);
+  make_move(b.pos(), mv("e2", "e4"));
+  EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
+  expect_consistent(b.pos());
+  set_from_fen(b.pos(), "4k3/8/8/8/5p2/8/4P3/4K3 w - -");
   make_move(b.pos(), mv("e2", "e4"));
   EXPECT_EQ(b.pos()->ep_square, 20);
   expect_consistent(b.pos());
+  unmake_move(b.pos());
+  EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
   // The fifty-move count stops at its largest value instead of wrapping.
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
   b.pos()->fifty = 254;
@@ -523,7 +533,7 @@ TEST(MakeMove, RandomGamesStayConsistent) {
 
 TEST(MakeMove, NullMoveTouchesOnlyEpAndSide) {
   TestBlock b;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - e3");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - e3");
   b.pos()->fifty = 9;
   uint64_t key = b.pos()->key;
   make_null(b.pos());

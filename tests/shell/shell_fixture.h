@@ -24,4 +24,5 @@ inline void prepare_shell_globals() {
   search_control.hash_mb = settings.hash_mb;
   search_control.threads = uint8_t(settings.threads);
   shell_state.protocol = PROTOCOL_UCI;
+  shell_state.noise = 0;  // search tests run quiet; the shell's notes must show
 }
