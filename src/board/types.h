@@ -6,6 +6,13 @@ using Bitboard = uint64_t;
 using Move = uint16_t;
 using Score = int16_t;
 
+// Score bounds and marks, from the side to move's view: mate at ply p scores
+// p - MATE_SCORE, a tablebase result p - 9801 or TB_WIN_SCORE - p.
+constexpr int SCORE_INF = 10001;
+constexpr int MATE_SCORE = 10000;
+constexpr int TB_WIN_SCORE = 9800;
+constexpr int MATE_LIKE = 9799;  // |score| from here on is a mate or tablebase result
+
 struct BoardBlock;
 
 enum Colour : int { WHITE = 0, BLACK = 1 };

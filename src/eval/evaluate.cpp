@@ -95,7 +95,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   ei->ply = uint8_t(ply);
   ei->report = uint8_t(report);
   td->eval_count++;
-  if (skip) return -10001;
+  if (skip) return -SCORE_INF;
   // A position without both kings cannot be scored; never let it index the tables.
   if (pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64) return 0;
 

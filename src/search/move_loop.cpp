@@ -136,17 +136,17 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
   const SearchParams& sp = search_params;
   const int alpha0 = alpha;
 
-  // 1.
+  // Move loop set-up: hash move first, then every stage of the picker.
   rec->moves_searched = 0;
   rec->pick_mode = PICK_HASH + PICK_FULL;
   int best = -SCORE_INF;
   Move best_move = 0;
-  bool lmp_allowed = depth <= sp.lmp_depth && depth >= 1 && !in_check && node_type != 0 && !rec->iid_active;
+  bool lmp_allowed = depth <= sp.lmp_depth && depth >= 1 && !in_check && node_type != NODE_PV && !rec->iid_active;
   int lmp_base = depth >= 0 && depth < MARGIN_DEPTHS ? sp.lmp_count[depth] : 0;
   bool hash_seen = false;
   Move child_pv[MAX_PLY];
 
-  // 2.
+  // Each move in the picker's order.
   while (MoveEntry* entry = pick_next(pos)) {
     Move m = entry->move;
     if (m == 0) continue;
@@ -169,7 +169,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
                            !(piece_type(entry->piece) == PAWN && to == pos->ep_square);
       int see_value = 0;
       bool see_done = false;
-      // 5. Pruning.
+      // Late-move pruning and losing exchanges near the leaves.
       if (lmp_allowed && !(depth > 1 && tactical)) {
         if (!tactical && rec->moves_searched >= entry->score / 4 + lmp_base && !makes_threat(pos, side, entry))
           continue;
@@ -179,7 +179,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
           if (see_value < -70) continue;
         }
       }
-      // 6. Reduction.
+      // Late-move reduction.
       if (depth >= sp.lmr_depth) {
         // A console LMR_depth of 0 or below reaches nodes of negative depth
         // (evasions below the horizon): keep the table index in range.
@@ -190,7 +190,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
           losing = see_value < -70;
         }
         float r = sp.lmr_table[D][M];
-        if (node_type != 0) r += 1.2f;
+        if (node_type != NODE_PV) r += 1.2f;
         if (entry->score > 31) r -= 1.0f;
         if (td->ply + D < td->iter_depth - 5) r *= 0.7f;
         long n = std::lround(r);
@@ -203,27 +203,29 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
       }
     }
 
-    // 7. Search.
+    // Search: the first move with the full window, the others with a null
+    // window and a re-search at full depth when they beat alpha.
     make_move(pos, m);
     int v;
     if (rec->moves_searched == 0 || depth < 2) {
       v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, -node_type, child_pv);
     } else {
-      v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, 1, child_pv);
+      v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
       if (v > alpha && !search_control.stop.load(std::memory_order_relaxed)) {
         rec->reduction = 0;
         rec->research = 1;
-        v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == 0 ? 0 : -1, child_pv);
+        v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_ALL,
+                         child_pv);
         rec->research = 0;
       }
     }
     unmake_move(pos);
 
-    // 8.
+    // Stopped: the result is incomplete and must not be stored.
     if (search_control.stop.load(std::memory_order_relaxed)) return 0;
     rec->moves_searched++;
 
-    // 9. Bookkeeping.
+    // Ordering statistics, best move and line.
     if (entry->captured == 0 && depth > 0) update_quiet_stats(td, ply, entry, depth, v, alpha);
     if (v > best) {
       best = v;
@@ -238,7 +240,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     }
   }
 
-  // 3. No legal move: mate or stalemate, stored as exact.
+  // No legal move: mate or stalemate, stored as exact.
   int store_alpha = alpha0, store_beta = beta;
   if (best_move == 0) {
     best = in_check ? ply - MATE_SCORE : 0;

@@ -48,23 +48,23 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   // stale line from an earlier sibling.
   pv[ply] = pv[ply + 1] = 0;
 
-  // 1. Counting, rate limit, node budget, stop.
+  // Counting, rate limit, node budget, stop.
   relaxed_add(td->nodes, uint64_t(1));
   throttle_nodes(td);
   if (td->nodes > td->node_limit && td->completed_depth > 1) sc.stop.store(1, std::memory_order_relaxed);
   if (sc.stop.load(std::memory_order_relaxed)) return 0;
 
-  // 2.
+  // Selective depth.
   if (ply > td->seldepth) td->seldepth = uint8_t(ply);
 
-  // 3. Mate-distance bounds.
+  // Mate-distance bounds: no line can beat a mate already found nearer the root.
   alpha = std::max(alpha, ply - MATE_SCORE);
   beta = std::min(beta, MATE_SCORE - 1 - ply);
   if (alpha >= beta) return alpha;
   // The draw test, check detection and extension overlap the table's memory access.
   if (depth >= 0 && sc.use_hash) tt_prefetch(pos->key);
 
-  // 4. The ply record.
+  // The ply record.
   PlyRecord* rec = &td->plies[ply];
   PlyRecord* parent = &td->plies[ply - 1];
   rec->node_type = int16_t(node_type);
@@ -76,7 +76,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   rec->iid_active = 0;
   rec->research = 0;
   rec->hash_move = 0;
-  rec->tb_wdl = -1;
+  rec->tb_wdl = WDL_NONE;
   rec->reduction = 0;
   // Quiescence and null-move children read it too: never a stale class.
   rec->move_class = 0;
@@ -85,13 +85,13 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   int in_check = checker != NO_SQUARE;
   rec->in_check = int16_t(in_check);
 
-  // 5. Draw by rule.
+  // Draw by rule.
   if (is_draw(pos, ply)) return 0;
 
-  // 6. The deepest plies are leaves.
+  // The deepest plies are leaves.
   if (ply > LAST_SEARCH_PLY) return in_check ? 0 : static_eval(td, td->eval_options.mode, side, ply, 0);
 
-  // 7. Extension.
+  // Extensions: check, a pawn ending reached by a capture, a far pawn push near the horizon.
   const MoveEntry* prev = parent->cursor;
   int ext = 0;
   if (in_check) ext = 1;
@@ -100,7 +100,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   depth += ext;
   rec->depth = int16_t(depth);
 
-  // 8. Transposition table.
+  // Transposition table cut-off.
   int tt_depth = 0;
   bool tt_low = false, tt_high = false;
   if (depth >= 0) {
@@ -113,7 +113,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
       tt_depth = entry.depth;
       tt_low = s <= alpha && entry.bound != BOUND_LOWER;
       tt_high = s >= beta && entry.bound != BOUND_UPPER;
-      if (tt_depth >= depth && node_type != 0 && pos->fifty + tt_depth < FIFTY_MOVE_PLIES) {
+      if (tt_depth >= depth && node_type != NODE_PV && pos->fifty + tt_depth < FIFTY_MOVE_PLIES) {
         if (tt_low) return alpha;
         if (tt_high) return beta;
         tt_low = tt_high = false;
@@ -121,35 +121,37 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     }
   }
 
-  // 9. seam: tablebase probe inside the search (positions reached by a
+  // seam: tablebase probe inside the search (positions reached by a
   // capture, pawn move or castling, or below another tablebase position).
 
-  // 10. Static evaluation.
+  // Static evaluation.
   int e = static_eval(td, td->eval_options.mode, side, ply, in_check);
   rec->static_eval = int16_t(e);
 
-  // 11. In check: every evasion at full width.
+  // In check: every evasion at full width, no pruning.
   if (in_check) return search_moves(pos, side, ply, depth, alpha, beta, 1, node_type, pv);
 
-  // 12.
+  // Horizon: the quiescence search.
   if (depth < 1) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
 
   const SearchParams& sp = search_params;
   int iid_depth;
   bool razored_pv = false;
 
-  // 13. Razoring.
-  if (depth <= sp.fp_depth && e <= alpha - sp.fp_margin[depth] && !tt_high && alpha <= 9798) {
-    if (node_type != 0) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
+  // Razoring: far below alpha only captures and checks can help.
+  if (depth <= sp.fp_depth && e <= alpha - sp.fp_margin[depth] && !tt_high && alpha < MATE_LIKE) {
+    if (node_type != NODE_PV) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
     razored_pv = true;
   }
 
   if (!razored_pv) {
-    // 14. Static evaluation pruning and null move.
-    if (e >= beta + sp.bp_margin && node_type != 0 && !parent->research && !tt_low && pos->nonpawn_mat[side] > 0 &&
-        (pos->mat_sig[side] & 15) > 0 && beta > -9800) {
+    // Static evaluation pruning and null move: far above beta, and with
+    // pieces left (zugzwang is rare then).
+    if (e >= beta + sp.bp_margin && node_type != NODE_PV && !parent->research && !tt_low &&
+        pos->nonpawn_mat[side] > 0 && (pos->mat_sig[side] & 15) > 0 && beta > -TB_WIN_SCORE) {
       if (depth <= sp.sep_depth && sep_prune(pos, side, depth, e, beta, rec->threat[side])) return beta;
       const PlyRecord* grand = ply >= 2 ? &td->plies[ply - 2] : parent;
+      // Null move: never two in a row, nor right after one.
       if (depth >= sp.nmp_depth && prev->move != 0 && grand->cursor->move != 0) {
         int r = 3;
         if (depth > 9 && pos->nonpawn_mat[side] > 3) r = 4;
@@ -170,13 +172,13 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
         }
       }
     }
-    // 15. Internal deepening depth.
-    iid_depth = node_type == 0 ? depth - 3 : depth - 5 + (depth < 9 ? 1 : 0);
+    // Depth of the internal iterative deepening.
+    iid_depth = node_type == NODE_PV ? depth - 3 : depth - 5 + (depth < 9 ? 1 : 0);
   } else {
     iid_depth = depth - 3;
   }
 
-  // 16. Internal iterative deepening.
+  // Internal iterative deepening: a shallow search finds a move to try first.
   if (std::max(tt_depth, 0) < iid_depth && e >= alpha - 199) {
     rec->iid_active = 1;
     search_moves(pos, side, ply, iid_depth, alpha, beta, 0, node_type, pv);
@@ -185,6 +187,6 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     rec->hash_move = pv[ply];
   }
 
-  // 17.
+  // The move loop.
   return search_moves(pos, side, ply, depth, alpha, beta, 0, node_type, pv);
 }

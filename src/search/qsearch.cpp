@@ -32,14 +32,14 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
   ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
 
-  // 1. Stand pat.
+  // Stand pat.
   int e = rec->static_eval;
   if (e >= beta) return beta;
   int best = std::max(e, alpha);
   int floor = best;
   rec->moves_searched = 0;
 
-  // 2. Mode.
+  // Margin and picker mode: quiet checks only just below the horizon.
   int margin = depth < 1 ? 150 : 450;
   rec->pick_mode = depth == 0 || depth >= 1 ? PICK_CHECKS : 0;
   rec->hash_move = 0;
@@ -47,7 +47,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
   Move best_move = 0;
   Move child_pv[MAX_PLY];
 
-  // 3.
+  // Captures (and checks) that can still raise the score.
   while (MoveEntry* entry = pick_next(pos)) {
     Move m = entry->move;
     if (m == 0) continue;
@@ -82,7 +82,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     }
   }
 
-  // 4. Only cut-offs are stored.
+  // Only cut-offs are stored.
   if (depth >= 0 && best >= beta) tt_store(pos, ply, depth, best_move, best, floor, beta);
   return best;
 }

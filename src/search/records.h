@@ -46,10 +46,10 @@ enum SearchState : uint8_t {
   STATE_FINISHED = 0x10,
 };
 
-// Fields polled across threads are atomics used with relaxed order, except
-// `state`, whose Finished bit is published with release and read with acquire
-// so the result fields written before it are visible to the main thread.
-struct SearchControl {
+// What a search is given: the shell fixes these before the search starts
+// (the master thread adds `nps_limited` before its helpers start); while it
+// runs, the search only reads them.
+struct SearchLimits {
   uint8_t threads;
   uint8_t use_hash;
   int32_t hash_mb;
@@ -58,7 +58,6 @@ struct SearchControl {
   float move_overhead;
   uint8_t side_at_start;
   uint8_t multipv;
-  std::atomic<uint8_t> state;
   uint64_t node_limit;
   int8_t depth_limit;
   uint8_t level_moves;
@@ -67,30 +66,46 @@ struct SearchControl {
   float clock[2];
   int16_t moves_to_go;
   float target_time;
-  std::atomic<float> elapsed;
-  std::atomic<uint8_t> stop;
   float calib_nps;
   float calib_elo;
   float target_nps;
   int16_t nps_limited;
-  int8_t main_depth;
-  int8_t result_depth;
+};
+
+// What is signalled while a search runs, by the shell and the search threads
+// alike. `state`'s Finished bit is published with release and read with
+// acquire, so the results written before it are visible to the main thread.
+struct SearchSignals {
+  std::atomic<uint8_t> state;
+  std::atomic<float> elapsed;
+  std::atomic<uint8_t> stop;
+};
+
+// What the search publishes. The atomic fields are read by the time check
+// while the search runs; the others are read once the search has finished
+// (after the Finished bit), or under the lock named beside them.
+struct SearchResults {
+  std::atomic<int8_t> main_depth;
+  std::atomic<int8_t> result_depth;
   uint8_t seldepth;
-  int16_t score;
+  std::atomic<int16_t> score;
   Move pv[MAX_PLY];
-  int8_t best_change_depth;
-  uint8_t single_reply;
-  int8_t last_depth;
+  std::atomic<int8_t> best_change_depth;
+  std::atomic<uint8_t> single_reply;
+  std::atomic<int8_t> last_depth;
   float last_depth_time;
-  int16_t score_by_depth[MAX_PLY];
+  std::atomic<int16_t> score_by_depth[MAX_PLY];
   Move move_by_depth[MAX_PLY];
-  uint64_t nodes_by_depth[MAX_PLY];
-  uint64_t totals[8];
+  uint64_t nodes_by_depth[MAX_PLY];  // node_total_lock
+  uint64_t totals[8];                // info_lock
   float hashfull;
-  int32_t root_wdl;
+  std::atomic<int32_t> root_wdl;
   int16_t tb_score[2];
   Move tb_move;
 };
+
+// The one record through which the shell and the search threads meet.
+struct SearchControl : SearchLimits, SearchSignals, SearchResults {};
 
 extern SearchControl search_control;
 extern ThreadData* thread_blocks[MAX_THREADS];

@@ -55,13 +55,31 @@ void update_totals() {
   }
 }
 
+// A root the tablebases decided shows their result unless the search found a mate.
 static int shown_score(int score) {
-  int wdl = relaxed_load(search_control.root_wdl);
-  if (wdl == 4 && score < 9899) return 9800;
-  if (wdl == 0 && score > -9900) return -9800;
-  if (wdl == 2) return 0;
+  constexpr int MATE_SHOWN = 9900;  // from here on a score is printed as a mate
+  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
+  if (wdl == WDL_WIN && score < MATE_SHOWN - 1) return TB_WIN_SCORE;
+  if (wdl == WDL_LOSS && score > -MATE_SHOWN) return -TB_WIN_SCORE;
+  if (wdl == WDL_DRAW) return 0;
   return score;
 }
+
+namespace {
+// A window edge beyond this opens to the full range.
+constexpr int ASPIRATION_OPEN = 5001;
+// Root ordering marks: the move being searched sorts below every searched
+// move, the moves an attempt did not reach below that.
+constexpr int ROOT_MARK_SEARCHING = -11000;
+constexpr int ROOT_MARK_UNREACHED = -11500;
+// A late root move is reduced by one while the best score holds this far
+// above the previous iteration's.
+constexpr int ROOT_LMR_MARGIN = 50;
+// The last iteration: the ply arrays hold 70 entries.
+constexpr int ITERATION_CAP = 68;
+// History entries a search may fill: the stack less room for the deepest line.
+constexpr int HISTORY_END = HIST_SIZE - 17;
+}  // namespace
 
 void report_search_info(int thread, int n, int depth, int score, const Move* pv) {
   std::lock_guard<std::mutex> guard(info_lock);
@@ -86,11 +104,11 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv)
 
 static void publish(ThreadData* td) {
   SearchControl& sc = search_control;
-  if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, td->completed_depth);
-  relaxed_store(sc.result_depth, td->completed_depth);
-  relaxed_store(sc.score, td->score);
+  if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.result_depth.store(td->completed_depth, std::memory_order_relaxed);
+  sc.score.store(td->score, std::memory_order_relaxed);
   std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-  relaxed_store(sc.score_by_depth[sc.result_depth], td->score);
+  sc.score_by_depth[sc.result_depth].store(td->score, std::memory_order_relaxed);
   sc.move_by_depth[sc.result_depth] = td->pv[1];
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   float noise = search_snapshot.noise;
@@ -140,7 +158,7 @@ void iterative_deepening(int t) {
   int side = pos->side;
   bool main = t == 0;
 
-  // 1. Root record and statistics.
+  // Root record and statistics.
   reset_ordering(td);
   PlyRecord* root = &td->plies[1];
   MoveEntry* list_begin = root->list_begin;
@@ -152,10 +170,10 @@ void iterative_deepening(int t) {
   root->alpha = -SCORE_INF;
   root->beta = SCORE_INF;
   root->checker_sq = NO_SQUARE;
-  root->tb_wdl = -1;
+  root->tb_wdl = WDL_NONE;
   td->rng = uint32_t(std::rand());
 
-  // 2. Root evaluation.
+  // Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);
   int e = static_eval(td, td->eval_options.mode, side, 1, in_check);
   td->root_eval = int16_t(e);
@@ -163,14 +181,14 @@ void iterative_deepening(int t) {
   root->static_eval = int16_t(e);
   td->plies[0].static_eval = int16_t(-e);
 
-  // 3. Main thread: the quiescence line as a first answer.
+  // Main thread: the quiescence line as a first answer.
   if (main) {
-    relaxed_store(sc.score, e);
-    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, 0, td->pv);
-    relaxed_store(sc.root_wdl, -1);
+    sc.score.store(e, std::memory_order_relaxed);
+    if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, NODE_PV, td->pv);
+    sc.root_wdl.store(WDL_NONE, std::memory_order_relaxed);
   }
 
-  // 4. Root moves: the legal moves of the ply-1 list.
+  // Root moves: the legal moves of the ply-1 list.
   gen_all_moves(pos);
   MoveEntry* moves = root->list_begin;
   int count = 0;
@@ -183,24 +201,24 @@ void iterative_deepening(int t) {
   if (main) fallback_move = count ? moves[0].move : 0;
 
   if (count == 0) {
-    int s = in_check ? -9999 : 0;
+    int s = in_check ? 1 - MATE_SCORE : 0;  // mated at the root, or stalemate
     relaxed_store(td->score, s);
     relaxed_store(td->iter_depth, 1);
     relaxed_store(td->completed_depth, 1);
     td->seldepth = 1;
     if (main) {
-      relaxed_store(sc.score, s);
-      if (td->pv[1] != sc.pv[1]) relaxed_store(sc.best_change_depth, 1);
-      relaxed_store(sc.result_depth, 1);
+      sc.score.store(s, std::memory_order_relaxed);
+      if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(1, std::memory_order_relaxed);
+      sc.result_depth.store(1, std::memory_order_relaxed);
       std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-      relaxed_store(sc.score_by_depth[1], s);
+      sc.score_by_depth[1].store(s, std::memory_order_relaxed);
       sc.move_by_depth[1] = td->pv[1];
     }
     sc.stop.store(1, std::memory_order_relaxed);
     return;
   }
 
-  // 5. Depth 0: the quiescence line with the static evaluation. Helpers
+  // Depth 0: the quiescence line with the static evaluation. Helpers
   // have nothing to search either.
   if (sc.depth_limit <= 0) {
     if (!main) return;
@@ -209,26 +227,26 @@ void iterative_deepening(int t) {
     return;
   }
 
-  // 6. Ordering.
+  // Ordering.
   for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
   sort_by_score(moves, moves + count);
   if (main) {
     fallback_move = moves[0].move;
-    if (count == 1) relaxed_store(sc.single_reply, 1);
+    if (count == 1) sc.single_reply.store(1, std::memory_order_relaxed);
   }
 
-  // 7. seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && relaxed_load(sc.root_wdl) != -1) return;
+  // seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
+  if (!main && sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
 
-  // 8.
-  root->tb_wdl = relaxed_load(sc.root_wdl);
+  // The iterations.
+  root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);
   relaxed_store(td->completed_depth, 0);
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {
-    // 1. Depth choice.
+    // Depth choice: helpers skip depths enough threads already search.
     if (main) {
-      relaxed_store(sc.main_depth, d);
+      sc.main_depth.store(d, std::memory_order_relaxed);
     } else {
       int limit = sc.depth_limit;
       if (d >= 6 && d < limit && sc.multipv == 1) {
@@ -241,7 +259,7 @@ void iterative_deepening(int t) {
         if (ahead >= k) d++;
         if (ahead >= 3 * k) d++;
       }
-      d = std::max(d, int(relaxed_load(sc.main_depth)));
+      d = std::max(d, int(sc.main_depth.load(std::memory_order_relaxed)));
       d = std::min(d, limit);
       for (int i = 1; i < count; i++) {
         td->rng = td->rng * 1357u + 1234567u;
@@ -250,10 +268,10 @@ void iterative_deepening(int t) {
     }
     relaxed_store(td->iter_depth, d);
 
-    // 2. One line per principal variation.
+    // One line per principal variation, each in an aspiration window.
     int lines = std::max(1, int(sc.multipv));
     for (int k = 0; k < lines && k < count; k++) {
-      relaxed_store(td->asp_state, 0);
+      relaxed_store(td->asp_state, ASP_INSIDE);
       int score = relaxed_load(td->score);
       int delta = std::abs(score) / 16 + 25;
       if (d < 6) delta += (6 - d) * 10;
@@ -261,8 +279,8 @@ void iterative_deepening(int t) {
       int wb = d == 1 ? SCORE_INF : score + delta;
 
       while (!stopped()) {
-        if (wa <= -5001) wa = -SCORE_INF;
-        if (wb >= 5001) wb = SCORE_INF;
+        if (wa <= -ASPIRATION_OPEN) wa = -SCORE_INF;
+        if (wb >= ASPIRATION_OPEN) wb = SCORE_INF;
         int best = -SCORE_INF;
         int running = wa;
         int checker = find_attacker(pos, pos->king_sq[side], side ^ 1, occupancy(pos));
@@ -282,7 +300,7 @@ void iterative_deepening(int t) {
           root->cursor = entry;
           uint16_t mc = classify_move(pos, side, entry);
           root->move_class = mc;
-          entry->score = int16_t(-11000 - root->moves_searched);
+          entry->score = int16_t(ROOT_MARK_SEARCHING - root->moves_searched);
 
           float elapsed = sc.elapsed.load(std::memory_order_relaxed);
           if (main && k == 0 && search_snapshot.uci && elapsed > 3.5f && elapsed > search_snapshot.noise &&
@@ -306,20 +324,20 @@ void iterative_deepening(int t) {
           int R = 0;
           if (main && d > 5 && root->moves_searched > 4 && !root->in_check && !(mc & MC_TACTICAL) &&
               has_pawns_and_pieces(pos, side)) {
-            int s = relaxed_load(sc.score_by_depth[d - 1]);
-            if (best > (s > -9750 ? s - 50 : -9800)) R = 1;
+            int s = sc.score_by_depth[d - 1].load(std::memory_order_relaxed);
+            if (best > (s > ROOT_LMR_MARGIN - TB_WIN_SCORE ? s - ROOT_LMR_MARGIN : -TB_WIN_SCORE)) R = 1;
           }
 
           make_move(pos, m);
           int v;
           if (root->moves_searched == 0 || (d < 2 && sc.target_nps > 1000)) {
-            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
             entry->score = int16_t(v);
           } else {
-            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, 1, child_pv);
+            v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, NODE_CUT, child_pv);
             if (v > running && !stopped()) {
               root->research = 1;
-              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, 0, child_pv);
+              v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
               root->research = 0;
               if (v > wa) entry->score = int16_t(v);
             }
@@ -341,18 +359,18 @@ void iterative_deepening(int t) {
           }
           if (best > wa) {
             if (best >= wb) {
-              relaxed_store(td->asp_state, 2);
+              relaxed_store(td->asp_state, ASP_FAIL_HIGH);
               break;
             }
-            relaxed_store(td->asp_state, 0);
+            relaxed_store(td->asp_state, ASP_INSIDE);
           } else {
-            relaxed_store(td->asp_state, 1);
+            relaxed_store(td->asp_state, ASP_FAIL_LOW);
           }
         }
 
         // End of the attempt: searched moves by score, the rest behind them in order.
         sort_by_score(moves + k, moves + k + searched);
-        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(-11500 - n);
+        for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(ROOT_MARK_UNREACHED - n);
         if (stopped()) break;
         if (best > wa && best < wb) break;
         if (best <= wa) wa -= delta;
@@ -369,20 +387,21 @@ void iterative_deepening(int t) {
         report_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
     }
 
-    // 3. Node totals per depth.
+    // Node totals per depth.
     {
       std::lock_guard<std::mutex> guard(node_total_lock);
       sc.nodes_by_depth[d] += relaxed_load(td->nodes);
     }
     if (main && !stopped()) {
-      relaxed_store(sc.last_depth, d);
+      sc.last_depth.store(d, std::memory_order_relaxed);
       sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
     }
 
-    // 4. End of this thread's search.
+    // End of this thread's search: stopped, a mate within reach, the depth
+    // limit, or no room left in the history and ply arrays.
     int s = relaxed_load(td->score);
-    bool done = stopped() || s >= 9999 - d || s < d - 9999 || d >= sc.depth_limit || td->hist_len + d > 883 ||
-                d + 1 > 68;
+    bool done = stopped() || s >= MATE_SCORE - 1 - d || s < d + 1 - MATE_SCORE || d >= sc.depth_limit ||
+                td->hist_len + d > HISTORY_END || d + 1 > ITERATION_CAP;
     if (!done) continue;
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":

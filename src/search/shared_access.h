@@ -1,5 +1,5 @@
-// Relaxed atomic access to plain fields that another thread polls while a
-// search runs (block depths and scores, published results). Both sides must
+// Relaxed atomic access to plain fields of the thread blocks that another
+// thread polls while a search runs (depths, scores, counters). Both sides must
 // go through these so the accesses stay race-free.
 #pragma once
 #include <atomic>

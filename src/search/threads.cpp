@@ -6,6 +6,7 @@
 #include <cstring>
 #include "search/pause.h"
 #include "search/records.h"
+#include "search/search.h"
 #include "search/root.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
@@ -43,9 +44,9 @@ int init_thread_data(int t) {
   td->move_stack[0].move = MOVE_END;
   td->move_stack[1].move = MOVE_END;
   td->plies[0].list_begin = td->plies[0].cursor = &td->move_stack[0];
-  td->plies[0].node_type = 0;
+  td->plies[0].node_type = NODE_PV;
   td->plies[1].list_begin = td->plies[1].cursor = &td->move_stack[1];
-  td->plies[1].node_type = 0;
+  td->plies[1].node_type = NODE_PV;
 
   td->eval_options = search_eval_options();
 
@@ -61,7 +62,7 @@ int init_thread_data(int t) {
   relaxed_store(td->tt_hits, uint64_t(0));
   td->eval_count = td->eval_cache_hits = td->pawn_probes = td->pawn_hits = 0;
   relaxed_store(td->iter_depth, 0);
-  relaxed_store(td->asp_state, 0);
+  relaxed_store(td->asp_state, ASP_INSIDE);
   relaxed_store(td->completed_depth, 0);
   td->seldepth = 0;
   return 0;
@@ -71,7 +72,10 @@ static void* search_helper(void* arg) {
   int i = int(reinterpret_cast<intptr_t>(arg));
   if (init_thread_data(i) != 0) return nullptr;
   SearchControl& sc = search_control;
-  while (sc.state.load(std::memory_order_relaxed) < 2 && !sc.stop.load(std::memory_order_relaxed)) pause_ms(1);
+  // Until the master has set the state (Searching, Pondering or a tool search).
+  while (sc.state.load(std::memory_order_relaxed) < STATE_PONDER_REQUESTED &&
+         !sc.stop.load(std::memory_order_relaxed))
+    pause_ms(1);
   if (i < sc.threads) iterative_deepening(i);
   return nullptr;
 }

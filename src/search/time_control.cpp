@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/search.h"
 #include "search/root.h"
 #include "search/pause.h"
 #include "search/shared_access.h"
@@ -48,13 +49,13 @@ void search_setup() {
   Position* gp = &game_td->pos;
   int side = gp->side;
 
-  // 1.
+  // The clock starts now.
   clock_reset();
   game_td->ply = 1;
   game_td->pv[1] = 0;
   sc.side_at_start = uint8_t(side);
 
-  // 2. Strength limit.
+  // Strength limit: a node rate for the Elo asked for.
   if (snap.limit_strength && snap.uci_elo >= 1) {
     float x = nps_for_elo(snap.uci_elo);
     sc.target_nps = x;
@@ -65,15 +66,15 @@ void search_setup() {
     snap.uci_elo = int16_t(sc.calib_elo);
   }
 
-  // 3. Result fields.
+  // Result fields.
   sc.stop.store(0, std::memory_order_relaxed);
-  sc.score = fifty_move_draw(gp) ? 0 : -10000;
+  sc.score = fifty_move_draw(gp) ? 0 : -MATE_SCORE;
   sc.result_depth = 0;
   sc.main_depth = 0;
   sc.last_depth = 0;
   sc.best_change_depth = 0;
   sc.single_reply = 0;
-  sc.root_wdl = -1;  // helpers read it before the main thread's root set-up
+  sc.root_wdl = WDL_NONE;  // helpers read it before the main thread's root set-up
   sc.pv[1] = 0;
   sc.pv[2] = 0;
   reset_fallback_move();
@@ -81,19 +82,19 @@ void search_setup() {
   sc.move_overhead = snap.move_overhead * 0.001f;
   sc.ponder_enabled = snap.ponder;
 
-  // 4. Table generation.
+  // Table generation.
   sc.tt_age++;
   if (sc.tt_age >= 16) sc.tt_age = 1;
   if (sc.hash_mb < 1) sc.use_hash = 0;
 
-  // 5.
+  // Per-depth records.
   for (int d = 0; d < MAX_PLY; d++) {
-    sc.score_by_depth[d] = -10001;
+    sc.score_by_depth[d] = -SCORE_INF;
     sc.move_by_depth[d] = 0;
     sc.nodes_by_depth[d] = 0;
   }
 
-  // 7. Time budget.
+  // Time budget.
   int n = game_td->hist_len;
   float k = sc.clock[side];
   if (sc.level_moves == 1) {
@@ -125,7 +126,7 @@ void time_check() {
   clock_update();
   ThreadData* main_td = acquire_load(thread_blocks[0]);
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  int d = relaxed_load(sc.main_depth);
+  int d = sc.main_depth.load(std::memory_order_relaxed);
   if (!main_td || sc.stop.load(std::memory_order_relaxed) ||
       sc.state.load(std::memory_order_relaxed) != STATE_SEARCHING)
     return;
@@ -137,7 +138,7 @@ void time_check() {
   // increment move after move, so then any root result is enough.
   bool hurry = clock_nearly_empty(elapsed);
   if (hurry) {
-    if (relaxed_load(sc.result_depth) < 1 && elapsed < sc.target_time) return;
+    if (sc.result_depth.load(std::memory_order_relaxed) < 1 && elapsed < sc.target_time) return;
   } else if (d <= 1 || elapsed < 0.015f) {
     return;
   }
@@ -147,22 +148,22 @@ void time_check() {
     limit = sc.target_time;
   } else {
     m = std::min(sc.move_overhead, 0.025f);
-    int score = relaxed_load(sc.score);
+    int score = sc.score.load(std::memory_order_relaxed);
     int v = std::abs(score) < 336 ? 20 : std::abs(score) / 16;
     float x = 0;
     int asp = relaxed_load(main_td->asp_state);
-    int change = relaxed_load(sc.best_change_depth);
-    if (asp == 1) x = 0.25f * r;
-    else if (asp == 2) x = 0.1f * r;
+    int change = sc.best_change_depth.load(std::memory_order_relaxed);
+    if (asp == ASP_FAIL_LOW) x = 0.25f * r;
+    else if (asp == ASP_FAIL_HIGH) x = 0.1f * r;
     else if (d > 3) {
-      if (score <= relaxed_load(sc.score_by_depth[d - 1]) - v) x = 0.03f * r;
-      if (score <= relaxed_load(sc.score_by_depth[d - 2]) - v) x += 0.03f * r;
+      if (score <= sc.score_by_depth[d - 1].load(std::memory_order_relaxed) - v) x = 0.03f * r;
+      if (score <= sc.score_by_depth[d - 2].load(std::memory_order_relaxed) - v) x += 0.03f * r;
       if (d - change < 3) x += 0.02f * r;
       if (d - change > 5) x -= 0.25f * sc.target_time;
     }
     if (x < 0.08f * r && sc.threads > 1) {
       std::lock_guard<std::mutex> guard(blocks_lock);
-      int result_depth = relaxed_load(sc.result_depth);
+      int result_depth = sc.result_depth.load(std::memory_order_relaxed);
       for (int i = 1; i < sc.threads && i < MAX_THREADS; i++) {
         ThreadData* td = acquire_load(thread_blocks[i]);
         if (!td) break;
@@ -174,7 +175,7 @@ void time_check() {
     }
     limit = sc.target_time + x;
   }
-  if ((d > 5 && relaxed_load(sc.single_reply)) || r < 5 * m || elapsed >= limit - m)
+  if ((d > 5 && sc.single_reply.load(std::memory_order_relaxed)) || r < 5 * m || elapsed >= limit - m)
     sc.stop.store(1, std::memory_order_relaxed);
 }
 
@@ -192,7 +193,8 @@ void throttle_nodes(ThreadData* td) {
     time_check();
   }
   auto over = [&] {
-    return sc.nps_limited && relaxed_load(sc.main_depth) > 1 && !sc.stop.load(std::memory_order_relaxed) &&
+    return sc.nps_limited && sc.main_depth.load(std::memory_order_relaxed) > 1 &&
+           !sc.stop.load(std::memory_order_relaxed) &&
            double(td->nodes) / (sc.elapsed.load(std::memory_order_relaxed) + 0.0001) > sc.target_nps;
   };
   while (over()) {

@@ -38,10 +38,10 @@ void tt_walk_pv(Position* pos, int index, Move* pv);
 
 // Mate scores are kept relative to the node that stored them.
 constexpr int tt_score_to_stored(int score, int ply) {
-  return score < -9799 ? score - ply : score > 9798 ? score + ply : score;
+  return score < -MATE_LIKE ? score - ply : score >= MATE_LIKE ? score + ply : score;
 }
 constexpr int tt_score_from_stored(int stored, int ply) {
-  return stored < -9799 ? stored + ply : stored > 9798 ? stored - ply : stored;
+  return stored < -MATE_LIKE ? stored + ply : stored >= MATE_LIKE ? stored - ply : stored;
 }
 constexpr uint32_t tt_data_check(Move move, int stored_score, uint64_t key) {
   return (uint32_t(move) << 16) ^ uint32_t(key >> 2) ^ uint32_t(stored_score + 15000);

@@ -29,6 +29,7 @@ void console_stop(const ConsoleWords&) {
 }
 
 void console_mv(const ConsoleWords&) {
+  shell_state.analysis = 0;
   if (console_position_playable()) request_search();
 }
 
@@ -45,12 +46,14 @@ void console_analyse(const ConsoleWords& words) {
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
   search_request.stop_at_eof = sc.depth_limit == ANALYSIS_DEPTH;
+  shell_state.analysis = 1;
   request_search();
 }
 
 void console_self(const ConsoleWords&) {
   if (!console_position_playable()) return;
   shell_state.self_play = 1;
+  shell_state.analysis = 0;
   settings.ponder = 0;
   request_search();
 }

@@ -25,7 +25,6 @@ namespace {
 
 // A score of this size or more is a mate.
 constexpr int MATE_SHOWN = 9900;
-constexpr int MATE_SCORE = 10000;
 // The last line index a principal variation is printed to.
 constexpr int PV_PRINT_LIMIT = 66;
 // Console lines wrap after this many moves; a stopped search shows up to 32.
@@ -148,8 +147,8 @@ void report_console_result(Move best) {
   move_to_text(best, b, move_text_style());
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   double nodes = double(sc.totals[0]);
-  print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, sc.score, nodes,
-              nodes / (elapsed + 0.001) / 1000.0, branching_factor());
+  print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, int(sc.score),
+              nodes, nodes / (elapsed + 0.001) / 1000.0, branching_factor());
   print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
               double(tt_hashfull(100)) / 10.0, double(sc.totals[4]) * 100.0 / double(sc.totals[3] + 1),
               double(sc.totals[6]) * 100.0 / double(sc.totals[5] + 1),

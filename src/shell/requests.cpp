@@ -15,6 +15,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/bestmove.h"
+#include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "shell/numbers.h"
@@ -73,9 +74,20 @@ void start_requested_search() {
   sc.pv[1] = sc.pv[2] = 0;
   null_answer = refusal[0] != 0 && shell_state.protocol == PROTOCOL_UCI;
   if (null_answer) print_linef("info string no search: %s", refusal);
-  // seam: opening book move for a GoRequested search when OwnBook is on.
   const char* unsound = null_answer ? nullptr : position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
+  // Analysis wants the search's view, not an instant answer from the book.
+  bool wants_move = requested == STATE_GO_REQUESTED && !shell_state.analysis;
+  Move book = wants_move && settings.own_book && !unsound && !null_answer ? game_book_move() : MOVE_NONE;
+  if (book) {
+    // Played at once: no search ran, so nothing of an earlier one may be reported.
+    sc.pv[1] = book;
+    sc.score = 0;
+    sc.result_depth = 0;
+    for (auto& t : sc.totals) t = 0;
+    sc.state.store(uint8_t(STATE_SEARCHING | STATE_FINISHED), std::memory_order_release);
+    return;
+  }
   if (null_answer || unsound || fifty_move_draw(&game_td->pos)) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
                            STATE_FINISHED),

@@ -13,6 +13,7 @@ struct ShellState {
   uint8_t trace_level;
   uint8_t show_eval;
   uint8_t self_play;
+  uint8_t analysis;  // the search asked for is analysis ("go infinite", console "an"), not a move to play
   char input_file[150];
   char pgn_file[150];
   char output_file[150];

@@ -6,10 +6,12 @@
 #include "board/attacks.h"
 #include "shell/display.h"
 #include "board/position.h"
+#include "book/book_builder.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/tt.h"
+#include "shell/book_build.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/options.h"
@@ -63,8 +65,8 @@ static int run_tool() {
     case TOOL_MKCONFIG: return 0;  // accepted, nothing to run
     case TOOL_BENCH: run_bench(20, false); return 0;
     case TOOL_PBENCH: run_bench(10, true); return 0;
-    // seam: the EPD runner (2), PGN scans (3-6), book builder (11)
-    // and tuning files (13, 14) run here.
+    case TOOL_MKBOOK: return build_book(shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
+    // seam: the EPD runner (2), PGN scans (3-6) and tuning files (13, 14) run here.
     default: print_line("this tool is not built into this version"); return 1;
   }
 }

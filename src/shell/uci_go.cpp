@@ -6,6 +6,7 @@
 #include "shell/input.h"
 #include "shell/numbers.h"
 #include "shell/requests.h"
+#include "shell/shell_state.h"
 #include "shell/uci.h"
 
 // Value word after a keyword and its separator, or null when the keyword is absent.
@@ -69,6 +70,7 @@ void uci_go(const char* args) {
     sc.level_time = seconds_from_ms(v);
   }
   bool infinite = std::strstr(args, "infinite") != nullptr;
+  shell_state.analysis = infinite;
   search_request.until_stop = infinite;
   search_request.stop_at_eof = infinite;
   if (infinite) {

@@ -1,4 +1,5 @@
 #include "tools/bench.h"
+#include <cstdint>
 #include <cstdlib>
 #include "board/position.h"
 #include "search/records.h"
@@ -40,7 +41,9 @@ void run_bench(int count, bool main_thread_search) {
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
   print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
-  float total_nodes = 0, total_time = 0.01f;
+  // Counted exactly: a float total would round the sum of twenty searches.
+  uint64_t total_nodes = 0;
+  float total_time = 0.01f;
   for (int i = 0; i < count && i < BENCH_POSITIONS; i++) {
     set_from_fen(&game_td->pos, bench_fens[i]);
     game_td->hist_len = 0;
@@ -66,11 +69,12 @@ void run_bench(int count, bool main_thread_search) {
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();
     float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-    total_nodes += float(sc.totals[0]);
+    total_nodes += sc.totals[0];
     total_time += elapsed;
     print_linef("pos %2d: %6.2f seconds", i, elapsed);
     if (shell_state.quit) break;
   }
-  print_linef("total time= %0.2f seconds, nodes= %.0f, nps= %.0f", total_time, total_nodes, total_nodes / total_time);
+  print_linef("total time= %0.2f seconds, nodes= %llu, nps= %.0f", total_time,
+              static_cast<unsigned long long>(total_nodes), double(total_nodes) / total_time);
   shell_state.quit = 1;
 }

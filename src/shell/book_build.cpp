@@ -1,0 +1,63 @@
+#include "shell/book_build.h"
+#include <cstdio>
+#include "book/book_builder.h"
+#include "book/line_reader.h"
+#include "shell/output.h"
+#include "shell/platform.h"
+
+namespace {
+
+constexpr int PROGRESS_GAMES = 1024;
+
+// Progress and totals go straight to the terminal: the dots share one line.
+void print_raw(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int build_book(const char* pgn_path, uint32_t node_limit) {
+  // Only an ordinary file: a device or directory could read without end.
+  FILE* pgn = is_regular_file(pgn_path) ? std::fopen(pgn_path, "r") : nullptr;
+  if (!pgn) {
+    print_linef("cannot read PGN file '%s': no book written", pgn_path);
+    return 1;
+  }
+  static BookBuilder builder;  // the list heads alone take 64 KB
+  if (!book_builder_init(&builder, node_limit)) {
+    std::fclose(pgn);
+    print_line("not enough memory to build a book");
+    return 1;
+  }
+  print_linef(" Creating file %s from games in %s", BOOK_OUTPUT_FILE, pgn_path);
+  static char line[BOOK_LINE_MAX + 1];
+  bool cut;
+  while (builder.status == BUILD_OK && read_bounded_line(pgn, line, sizeof line, &cut))
+    if (book_builder_line(&builder, line, cut) && builder.games % PROGRESS_GAMES == 0) print_raw(".");
+  bool read_error = std::ferror(pgn) != 0;
+  std::fclose(pgn);
+
+  int code = 0;
+  if (builder.status != BUILD_OK || read_error) {
+    const char* why = builder.status == BUILD_NODE_LIMIT      ? "more positions than the builder may hold"
+                      : builder.status == BUILD_OUT_OF_MEMORY ? "out of memory"
+                                                              : "the PGN file could not be read to its end";
+    print_raw("\n");
+    print_linef("book building stopped after %d games: %s; no book written", builder.games, why);
+    code = 1;
+  } else {
+    print_raw("\nwriting book file ...");
+    if (book_builder_write(&builder, BOOK_OUTPUT_FILE) < 0) {
+      print_raw("\n");
+      print_linef("cannot write %s: no book written", BOOK_OUTPUT_FILE);
+      code = 1;
+    }
+  }
+  char totals[96];
+  std::snprintf(totals, sizeof totals, "\nngames= %d, nmoves= %u\n", builder.games, builder.node_count);
+  print_raw(totals);
+  if (code == 0) print_raw("done\n");
+  book_builder_free(&builder);
+  return code;
+}

@@ -1,0 +1,55 @@
+// A search runs with the settings taken when it was set up: options a GUI
+// changes afterwards reach the next search, never the running one.
+#include <gtest/gtest.h>
+#include <string>
+#include "search/records.h"
+#include "search/search_fixture.h"
+#include "search/search_params.h"
+#include "search/threads.h"
+#include "shell/snapshot.h"
+
+namespace {
+
+TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
+  prepare_search_globals();
+  settings.multipv = 1;
+  settings.contempt = 10;
+  settings.selectivity = 100;
+  shell_state.noise = NOISE_NEVER;
+  set_from_fen(&game_td->pos, START_FEN);
+  search_control.depth_limit = 4;
+  tt_clear();
+  prepare_search();
+
+  // The GUI changes its options while the search would be running.
+  settings.multipv = 4;
+  settings.contempt = -50;
+  settings.selectivity = 0;
+  shell_state.noise = 0;
+  shell_state.nn_mode = 1;
+
+  testing::internal::CaptureStdout();
+  search_control.state.store(STATE_TOOL_SEARCH);
+  search_in_calling_thread();
+  search_control.state.store(STATE_IDLE);
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(search_control.multipv, 1);
+  EXPECT_EQ(search_params.bp_margin, 15) << "the tables of Selectivity 100";
+  ASSERT_NE(thread_blocks[0], nullptr);
+  EXPECT_EQ(thread_blocks[0]->eval_options.contempt, 10);
+  EXPECT_EQ(thread_blocks[0]->eval_options.mode, EVAL_HCE);
+  EXPECT_EQ(out.find("info"), std::string::npos) << "the search was set up silent: " << out;
+  EXPECT_NE(search_control.pv[1], 0);
+
+  // The next set-up takes the new values.
+  prepare_search();
+  EXPECT_EQ(search_control.multipv, 4);
+  EXPECT_EQ(search_snapshot.contempt, -50);
+  EXPECT_EQ(search_snapshot.eval_mode, EVAL_NN);
+  shell_state.nn_mode = 0;
+  shell_state.noise = NOISE_NEVER;
+  settings = default_settings;
+}
+
+}  // namespace
