@@ -1,6 +1,7 @@
 // "go": the limits of the next search, converted to seconds, and the request.
 #include <cstdlib>
 #include <cstring>
+#include "board/notation.h"
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
@@ -16,6 +17,39 @@ static const char* keyword_value(const char* args, const char* keyword) {
   p += std::strlen(keyword);
   if (*p) ++p;
   return read_token(p);
+}
+
+// The words that end a "searchmoves" list.
+static bool is_go_keyword(const char* word) {
+  static const char* const KEYWORDS[] = {"wtime", "btime", "winc",     "binc",     "movestogo",   "depth",
+                                         "nodes", "mate",  "movetime", "infinite", "searchmoves", "ponder"};
+  for (const char* k : KEYWORDS)
+    if (std::strcmp(word, k) == 0) return true;
+  return false;
+}
+
+// "searchmoves m1 m2 ...": the root moves the search is restricted to. Words
+// that are no legal move of the game are left out.
+static void read_searchmoves(const char* args) {
+  SearchControl& sc = search_control;
+  sc.searchmoves_count = 0;
+  const char* p = std::strstr(args, "searchmoves");
+  if (!p) return;
+  p += std::strlen("searchmoves");
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (!*p) return;
+    char word[16];
+    size_t len = std::strcspn(p, " ");
+    size_t n = len < sizeof word - 1 ? len : sizeof word - 1;
+    std::memcpy(word, p, n);
+    word[n] = 0;
+    p += len;
+    if (is_go_keyword(word)) return;
+    Move m = MOVE_NONE;
+    if (len < sizeof word && parse_move(&game_td->pos, word, &m) && sc.searchmoves_count < MAX_SEARCHMOVES)
+      sc.searchmoves[sc.searchmoves_count++] = m;
+  }
 }
 
 static float seconds_from_ms(const char* word) { return float(clamp_seconds(read_float(word) * 0.001)); }
@@ -80,5 +114,6 @@ void uci_go(const char* args) {
     sc.depth_limit = 66;
     sc.level_moves = 1;
   }
+  read_searchmoves(args);
   sc.state = std::strstr(args, "ponder") ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED;
 }
