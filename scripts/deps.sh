@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-pkgs=(cmake g++ make libgtest-dev gnuchess-book polyglot)
+# libfathom-dev: the Syzygy probing library; fathom: its command-line prober, used by the tests.
+pkgs=(cmake g++ make libgtest-dev gnuchess-book polyglot libfathom-dev fathom)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

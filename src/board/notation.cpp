@@ -87,6 +87,18 @@ Bitboard rival_pieces(const Position* pos, int from, int to, int type) {
   return legal;
 }
 
+// Every spelling of a move names its target square except castling and the
+// short pawn capture ("ed"): other moves need no spelling written out, which
+// is most of the cost of reading a game's moves.
+bool may_be_spelled(const Position* pos, Move move, const char* text) {
+  int from = move_from(move), to = move_to(move);
+  int mover = piece_type(pos->board[from]);
+  if (mover == KING && (to == from + 2 || to == from - 2)) return true;
+  if (mover == PAWN && square_file(from) != square_file(to)) return true;
+  char target[3] = {char('a' + square_file(to)), char('1' + square_rank(to)), 0};
+  return std::strstr(text, target) != nullptr;
+}
+
 void cut_at_check(char* text) {
   char* plus = std::strchr(text, '+');
   if (plus) *plus = 0;
@@ -249,6 +261,7 @@ int parse_move(Position* pos, const char* text, Move* out) {
   int count = 0, short_count = 0;
   Move found = MOVE_NONE;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; ++e) {
+    if (e->move == MOVE_NONE || !may_be_spelled(pos, e->move, raw)) continue;
     char texts[4][MOVE_TEXT_SIZE];
     move_to_san(pos, e->move, texts[0], texts[1], texts[2], texts[3]);
     bool match = false;

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
+#include "search/tb_hooks.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 
@@ -121,8 +122,26 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     }
   }
 
-  // seam: tablebase probe inside the search (positions reached by a
-  // capture, pawn move or castling, or below another tablebase position).
+  // Tables: only a capture, pawn move or castling changes the material,
+  // so other positions are probed only below a table position.
+  if (pos->fifty == 0 || parent->tb_wdl != WDL_NONE) {
+    int w = search_tb_probe(pos, depth);
+    if (w != WDL_NONE) {
+      rec->tb_wdl = w;
+      relaxed_add(td->tbhits, uint64_t(1));
+      if (parent->tb_wdl == WDL_NONE) {
+        // The first table position on the line: its result is the score.
+        int s = w == WDL_LOSS ? ply - TB_LOSS_BASE : w == WDL_WIN ? TB_WIN_BASE - ply : 0;
+        if (s > alpha) {
+          alpha = s;
+          if (s >= beta) return s;
+        }
+        return alpha;
+      }
+      // Below a table position: the move into this node spoiled the parent's result.
+      if (w >= WDL_WIN + WDL_DRAW - parent->tb_wdl) return beta;
+    }
+  }
 
   // Static evaluation.
   int e = static_eval(td, td->eval_options.mode, side, ply, in_check);

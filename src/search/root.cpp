@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -19,6 +20,7 @@
 #include "search/search.h"
 #include "search/snapshot.h"
 #include "search/shared_access.h"
+#include "search/tb_hooks.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
@@ -239,7 +241,6 @@ void iterative_deepening(int t) {
   if (main) {
     sc.score.store(e, std::memory_order_relaxed);
     if (!in_check) qsearch(pos, side, 1, 0, -SCORE_INF, SCORE_INF, NODE_PV, td->pv);
-    sc.root_wdl.store(WDL_NONE, std::memory_order_relaxed);
   }
 
   // Root moves: the legal moves of the ply-1 list.
@@ -258,6 +259,9 @@ void iterative_deepening(int t) {
   td->plies[2].list_begin = &moves[count + 1];
   td->plies[3].list_begin = &moves[count + 2];
   if (main) fallback_move = count ? moves[0].move : 0;
+
+  // A root the search ends before probing has no table result.
+  if (main && (count == 0 || sc.depth_limit <= 0)) sc.root_wdl.store(int(WDL_NONE), std::memory_order_relaxed);
 
   if (count == 0) {
     int s = in_check ? 1 - MATE_SCORE : 0;  // mated at the root, or stalemate
@@ -294,8 +298,24 @@ void iterative_deepening(int t) {
     if (count == 1) sc.single_reply.store(1, std::memory_order_relaxed);
   }
 
-  // seam: root tablebase decision (main thread); helpers leave tablebase roots to it.
-  if (!main && sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
+  // Root in the tables: the main thread may play the table move at once;
+  // helpers wait for its probe and leave table roots to it.
+  if (main) {
+    bool was_stopped = stopped();
+    if (tb_root_decision(td)) {
+      float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+      float noise = search_snapshot.noise;
+      if (sc.multipv == 1 && (was_stopped || elapsed >= noise) && noise != NOISE_NEVER)
+        report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+      // Pondering, the move waits for "ponderhit" or "stop" like any finished search.
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
+      sc.stop.store(1, std::memory_order_relaxed);
+      return;
+    }
+  } else {
+    while (sc.root_wdl.load(std::memory_order_relaxed) == TB_ROOT_UNDECIDED && !stopped()) std::this_thread::yield();
+    if (sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
+  }
 
   // The iterations.
   root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);

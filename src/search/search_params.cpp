@@ -46,6 +46,8 @@ void compute_search_params(SearchParams& p, const SearchSnapshot& from) {
   p.fp_depth = bounded_depth(from.fp_depth);
   p.lmp_depth = bounded_depth(from.lmp_depth);
   p.lmr_depth = from.lmr_depth;
+  p.tb_probe_depth = from.syzygy_probe_depth;
+  p.tb_probe_depth6 = from.syzygy_probe_depth6;
   int sel = from.selectivity;
   p.bp_margin = 15;
   if (sel < 100) p.bp_margin = ((100 - std::min(sel, 200)) >> 1) + 15;

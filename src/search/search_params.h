@@ -15,6 +15,8 @@ struct SearchParams {
   int lmp_depth;
   int lmr_depth;
   int bp_margin;
+  int tb_probe_depth;   // least remaining depth for any table probe in the search
+  int tb_probe_depth6;  // least remaining depth for six-piece tables
   float lmr_table[32][32];
   int lmr_selectivity;  // Selectivity the table was built for, -1 before the first build
 };

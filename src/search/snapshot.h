@@ -32,6 +32,9 @@ struct SearchSnapshot {
   int16_t lmp_depth;
   int16_t lmp_count_unit;
   int16_t lmr_depth;
+  // Least remaining depths at which the search probes the endgame tables.
+  int16_t syzygy_probe_depth;
+  int16_t syzygy_probe_depth6;
 };
 
 extern SearchSnapshot search_snapshot;

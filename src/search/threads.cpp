@@ -1,7 +1,9 @@
-// The detached master search thread, its joinable helpers and the blocks
-// they search with.
+// The search threads (a master and its helpers, waiting between searches)
+// and the blocks they search with.
 #include "search/threads.h"
 #include <pthread.h>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include "search/pause.h"
@@ -11,6 +13,7 @@
 #include "search/search_params.h"
 #include "search/shared_access.h"
 #include "search/snapshot.h"
+#include "search/tb_hooks.h"
 #include "search/time_control.h"
 
 std::mutex info_lock;
@@ -68,19 +71,106 @@ int init_thread_data(int t) {
   return 0;
 }
 
-static void* search_helper(void* arg) {
-  int i = int(reinterpret_cast<intptr_t>(arg));
-  if (init_thread_data(i) != 0) return nullptr;
+namespace {
+
+// The search threads live for the whole run and wait between searches: waking
+// a waiting thread is much quicker than creating one, and "go" answers sooner.
+// Thread 0 is the master of every search, threads 1.. its helpers.
+struct Worker {
+  bool created;
+  uint64_t posted;    // searches handed to the thread
+  uint64_t finished;  // searches it has completed
+};
+
+struct Pool {
+  std::mutex lock;
+  std::condition_variable wake;  // a search was handed out
+  std::condition_variable done;  // a thread completed its part
+  Worker workers[MAX_THREADS];
+};
+
+// Never destroyed: the threads wait on it until the process ends.
+Pool& pool() {
+  static Pool* p = new Pool();
+  return *p;
+}
+
+void run_helper(int i) {
+  if (init_thread_data(i) != 0) return;
   SearchControl& sc = search_control;
   // Until the master has set the state (Searching, Pondering or a tool search).
   while (sc.state.load(std::memory_order_relaxed) < STATE_PONDER_REQUESTED &&
          !sc.stop.load(std::memory_order_relaxed))
     pause_ms(1);
   if (i < sc.threads) iterative_deepening(i);
+}
+
+void run_master();
+
+void* worker_main(void* arg) {
+  int i = int(reinterpret_cast<intptr_t>(arg));
+  Pool& p = pool();
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(p.lock);
+      p.wake.wait(guard, [&] { return p.workers[i].posted != seen; });
+      seen = p.workers[i].posted;
+    }
+    if (i == 0) run_master();
+    else run_helper(i);
+    {
+      std::lock_guard<std::mutex> guard(p.lock);
+      p.workers[i].finished = seen;
+    }
+    p.done.notify_all();
+  }
   return nullptr;
 }
 
-static void* search_master(void*) {
+// Starts thread i on its first use; 0 or the thread-creation error.
+int ensure_worker(int i) {
+  Pool& p = pool();
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.workers[i].created) return 0;
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
+  pthread_t handle;
+  int rc = pthread_create(&handle, &attr, worker_main, reinterpret_cast<void*>(intptr_t(i)));
+  pthread_attr_destroy(&attr);
+  if (rc == 0) {
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.workers[i].created = true;
+  }
+  return rc;
+}
+
+// Hands a search to thread i; what the caller wrote before is visible to it.
+void post(int i) {
+  Pool& p = pool();
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.workers[i].posted++;
+  }
+  p.wake.notify_all();
+}
+
+// Waits until helpers 1 .. threads - 1 have completed their part.
+void wait_for_helpers(int threads) {
+  Pool& p = pool();
+  std::unique_lock<std::mutex> guard(p.lock);
+  p.done.wait(guard, [&] {
+    for (int i = 1; i < threads; i++)
+      if (p.workers[i].finished != p.workers[i].posted) return false;
+    return true;
+  });
+}
+
+void run_master() {
   SearchControl& sc = search_control;
   if (init_thread_data(0) != 0) std::exit(-1);
   // Derived before any helper starts, so no thread reads them while they change.
@@ -88,23 +178,19 @@ static void* search_master(void*) {
 
   int threads = std::max(1, int(sc.threads));
   // With the clock nearly empty the search lasts a millisecond: helpers only
-  // add start-up and join time and take processor time from the master.
+  // add start-up time and take processor time from the master.
   if (clock_nearly_empty(sc.elapsed.load(std::memory_order_relaxed))) threads = 1;
-  static pthread_t helpers[MAX_THREADS];
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
   helpers_running.store(threads > 1, std::memory_order_relaxed);
-  for (int i = 1; i < threads; i++)
-    if (pthread_create(&helpers[i], &attr, search_helper, reinterpret_cast<void*>(intptr_t(i))) != 0) std::exit(-1);
-  pthread_attr_destroy(&attr);
+  for (int i = 1; i < threads; i++) {
+    if (ensure_worker(i) != 0) std::exit(-1);
+    post(i);
+  }
 
   iterative_deepening(0);
 
-  // Every helper is joined before any block is freed: a running helper reads
+  // Every helper is done before any block is freed: a running helper reads
   // the other blocks' depths.
-  for (int i = 1; i < threads; i++)
-    if (pthread_join(helpers[i], nullptr) != 0) std::exit(-1);
+  wait_for_helpers(threads);
   helpers_running.store(false, std::memory_order_relaxed);
   update_totals();
   {
@@ -119,21 +205,19 @@ static void* search_master(void*) {
     }
   }
   sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);
-  return nullptr;
 }
+
+}  // namespace
 
 int start_search(uint8_t state) {
   SearchControl& sc = search_control;
   sc.stop.store(0, std::memory_order_relaxed);
+  sc.root_wdl.store(TB_ROOT_UNDECIDED, std::memory_order_relaxed);
   sc.state.store(state, std::memory_order_relaxed);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
-  pthread_t master;
-  int rc = pthread_create(&master, &attr, search_master, nullptr);
-  pthread_attr_destroy(&attr);
-  return rc;
+  int rc = ensure_worker(0);
+  if (rc != 0) return rc;
+  post(0);
+  return 0;
 }
 
 void search_in_calling_thread() {

@@ -10,6 +10,7 @@
 #include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tablebases.h"
 
 bool network_loaded = false;
 
@@ -145,9 +146,14 @@ void apply_option(const char* name, const char* value) {
   } else if (is("Clear_Hash")) {
     if (!searching()) clear_hash();
   } else if (is("SyzygyPath")) {
+    // The running search reads the tables: they cannot be replaced under it.
+    if (searching()) {
+      print_line("info string SyzygyPath not changed while a search runs");
+      return;
+    }
     copy_field(settings.syzygy_path, sizeof settings.syzygy_path, value);
     print_linef("info string SyzygyPath set to '%s'", settings.syzygy_path);
-    // seam: initialise the tablebases with the new path.
+    init_tablebases(settings.syzygy_path);
   } else if (is("SyzygyProbeDepth6")) {
     settings.syzygy_probe_depth6 = int16_t(set_number(name, value, -5, 100));
   } else if (is("UCI_LimitStrength")) {

@@ -1,10 +1,13 @@
 #include "shell/platform.h"
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <poll.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 int stdin_read_available(char* buffer, int capacity) {
@@ -52,13 +55,41 @@ void yield_thread() { sched_yield(); }
 void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool file_exists(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0;
 }
 
 bool is_regular_file(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool runs_cleanly_in_child(void (*work)(void*), void* arg) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    // The child's words are not the engine's.
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, STDOUT_FILENO);
+      dup2(null_fd, STDERR_FILENO);
+    }
+    work(arg);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -24,5 +24,11 @@ void ignore_broken_pipe();
 bool file_exists(const char* path);
 // True for an ordinary file: not a device, pipe or directory that could read without end.
 bool is_regular_file(const char* path);
+// True when both names lead to one existing file (links and "./" spellings included).
+bool same_file(const char* a, const char* b);
 // True when the file is gone afterwards.
 bool delete_file(const char* path);
+
+// Runs work(arg) in a copy of this process with its output discarded: true
+// when it returned normally, false when it crashed or aborted.
+bool runs_cleanly_in_child(void (*work)(void*), void* arg);

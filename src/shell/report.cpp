@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -35,9 +34,10 @@ constexpr int CONSOLE_MOVES_STOPPED = 32;
 void write_text(TextKind kind, const char* text) {
   switch (kind) {
     case TEXT_NOTICE: {
-      std::string line = info_prefix();
-      line += text;
-      print_line(line.c_str());
+      // A notice carries at most a position's text; a longer one is cut.
+      char line[1024];
+      std::snprintf(line, sizeof line, "%s%s", info_prefix(), text);
+      print_line(line);
       break;
     }
     case TEXT_CONSOLE:

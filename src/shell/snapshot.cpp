@@ -28,6 +28,8 @@ SearchSnapshot current_snapshot() {
   s.lmp_depth = settings.lmp_depth;
   s.lmp_count_unit = settings.lmp_count_unit;
   s.lmr_depth = settings.lmr_depth;
+  s.syzygy_probe_depth = settings.syzygy_probe_depth;
+  s.syzygy_probe_depth6 = settings.syzygy_probe_depth6;
   return s;
 }
 

@@ -10,10 +10,12 @@
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/records.h"
+#include "search/snapshot.h"
 #include "search/tt.h"
 #include "shell/book_build.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/platform.h"
@@ -22,9 +24,13 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/tablebases.h"
 #include "shell/trace.h"
 #include "shell/uci.h"
 #include "tools/bench.h"
+#include "tools/epd_suite.h"
+#include "tools/pgn_scan.h"
+#include "tools/rescore.h"
 
 static void set_defaults() {
   SearchControl& sc = search_control;
@@ -58,6 +64,10 @@ static void shutdown() {
   close_log();
 }
 
+// Depths above these mean "no depth given" to the tuning-file tools.
+constexpr int MKTUNE1_DEPTH_CAP = 10;
+constexpr int MKTUNE2_DEPTH_CAP = 15;
+
 // Runs the tool the switches chose; returns the exit code.
 static int run_tool() {
   switch (tool_mode) {
@@ -65,8 +75,31 @@ static int run_tool() {
     case TOOL_MKCONFIG: return 0;  // accepted, nothing to run
     case TOOL_BENCH: run_bench(20, false); return 0;
     case TOOL_PBENCH: run_bench(10, true); return 0;
+    case TOOL_EPD_ANALYSIS:
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, EPD_DEFAULT_OUTPUT);
+      return run_epd_suite(shell_state.input_file, shell_state.output_file);
+    case TOOL_SCAN_PGN1:
+    case TOOL_SCAN_PGN2:
+    case TOOL_SCAN_PGN3:
+    case TOOL_SCAN_PGN4:
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
+      return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
+    case TOOL_MKTUNE1:
+    case TOOL_MKTUNE2: {
+      bool pv_end = tool_mode == TOOL_MKTUNE1;
+      shell_state.noise = NOISE_NEVER;
+      // Deep searches are not what tuning files want: the default searches
+      // the quiescence line alone.
+      if (search_control.depth_limit > (pv_end ? MKTUNE1_DEPTH_CAP : MKTUNE2_DEPTH_CAP))
+        search_control.depth_limit = 0;
+      if (!shell_state.output_file[0])
+        copy_field(shell_state.output_file, sizeof shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
+      return rescore_epd(shell_state.input_file, shell_state.output_file,
+                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES);
+    }
     case TOOL_MKBOOK: return build_book(shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
-    // seam: the EPD runner (2), PGN scans (3-6) and tuning files (13, 14) run here.
     default: print_line("this tool is not built into this version"); return 1;
   }
 }
@@ -133,7 +166,7 @@ int engine_main(int argc, char** argv) {
 
   set_from_fen(&game_td->pos, START_FEN);
   calibrate_speed();
-  // seam: initialise the tablebases with settings.syzygy_path.
+  init_tablebases(settings.syzygy_path);
   set_from_fen(&game_td->pos, START_FEN);
   if (shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
 

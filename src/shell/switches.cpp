@@ -1,4 +1,5 @@
 #include "shell/switches.h"
+#include "tablebase/tablebase.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,8 @@
 
 int tool_mode = TOOL_ENGINE;
 
-static const char* const TBX_PATH = "C:\\Chess\\Syzygy;C:\\Chess\\Syzygy\\6-Piece";
+// The one conventional folder of tables on this system.
+static const char* const TBX_PATH = TB_DEFAULT_PATH;
 
 int read_switches(int argc, char** argv) {
   SearchControl& sc = search_control;

@@ -11,6 +11,7 @@
 #include "shell/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
+#include "tools/tool_search.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
     "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
@@ -40,6 +41,7 @@ void run_bench(int count, bool main_thread_search) {
   shell_state.noise = NOISE_NEVER;
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
+  tool_limits_capture();
   print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
   // Counted exactly: a float total would round the sum of twenty searches.
   uint64_t total_nodes = 0;
@@ -49,22 +51,13 @@ void run_bench(int count, bool main_thread_search) {
     game_td->hist_len = 0;
     game_td->last_move = 0;
     if (sc.use_hash && sc.hash_mb > 0) tt_clear();
-    prepare_search();
-    report_root_eval();
     if (main_thread_search) {
+      prepare_search();
+      report_root_eval();
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();
     } else {
-      if (start_search(STATE_TOOL_SEARCH) != 0) std::exit(-1);
-      // A command that ends the search itself ("quit", "go", "ucinewgame")
-      // leaves the state Idle: stop waiting then too.
-      while (true) {
-        uint8_t st = sc.state.load(std::memory_order_acquire);
-        if ((st & STATE_FINISHED) || st == STATE_IDLE) break;
-        time_check();
-        process_one_command();
-        sleep_ms(1);
-      }
+      run_tool_search(TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();

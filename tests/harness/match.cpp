@@ -4,7 +4,12 @@
 //
 //   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-movestogo N]
 //              [-ponder] [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
-//              [-engine2 PATH] [-- engine args]
+//              [-engine2 PATH] [-fens FILE] [-tables DIR] [-- engine args]
+// With -fens the games start from the file's positions (one FEN a line, '#'
+// starts a comment), each played once with either engine as White, instead
+// of random four-ply openings. With -tables the engines get SyzygyPath DIR,
+// and the summary counts the starts the tables call won and how many of
+// those games the winning side won.
 // With -engine2 the second engine runs that binary (same arguments) and the
 // summary also gives the score of ENGINE against it. With -movestogo N each
 // side gets -tc seconds added after every N moves and "go" carries
@@ -17,6 +22,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/tb_hooks.h"
+#include "tablebase/tablebase.h"
 #include "search/records.h"
 
 namespace {
@@ -169,6 +177,7 @@ struct Options {
   bool ponder = false, quiet = false;
   int threads = 1, hash = 16, maxply = 400, movestogo = 0;
   unsigned seed = 1;
+  std::string fens, tables;
 };
 
 enum Result { WHITE_WINS, BLACK_WINS, DRAW, FAULT };
@@ -183,10 +192,11 @@ struct Stats {
 std::string fault;
 
 // One game; engines[0] plays White.
-Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const std::vector<std::string>& opening,
-                 Stats* stats) {
+Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const std::string& start_fen,
+                 const std::vector<std::string>& opening, Stats* stats) {
   Position* pos = &game->pos;
-  set_from_fen(pos, START_FEN);
+  set_from_fen(pos, start_fen.c_str());
+  const std::string position_cmd = start_fen == START_FEN ? "position startpos" : "position fen " + start_fen;
   std::string moves;
   Move legal[256];
   for (auto& mv : opening) {
@@ -245,7 +255,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
           return FAULT;
         }
       }
-      eng->send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+      eng->send(position_cmd + (moves.empty() ? std::string() : " moves" + moves));
       start = now();
       eng->send(std::string("go ") + go);
     }
@@ -303,7 +313,7 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
         return FAULT;
       }
       ponder_guess[side] = ponder;
-      eng->send("position startpos moves" + moves + " " + ponder);
+      eng->send(position_cmd + " moves" + moves + " " + ponder);
       go_clocks("go ponder ");
       eng->send(go);
     }
@@ -311,6 +321,30 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
 }
 
 }  // namespace
+
+// The starting positions of a file, each checked to be one the engine accepts.
+bool read_fens(const std::string& path, ThreadData* game, std::vector<std::string>* out) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+  }
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string s = line;
+    s = s.substr(0, s.find('#'));
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (s.empty()) continue;
+    if (set_from_fen(&game->pos, s.c_str()) != 0 || position_unsound_reason(&game->pos)) {
+      std::fprintf(stderr, "not a playable position: %s\n", s.c_str());
+      std::fclose(f);
+      return false;
+    }
+    out->push_back(s);
+  }
+  std::fclose(f);
+  return !out->empty();
+}
 
 int main(int argc, char** argv) {
   Options opt;
@@ -328,6 +362,8 @@ int main(int argc, char** argv) {
     else if (a == "-maxply") opt.maxply = std::atoi(next());
     else if (a == "-movestogo") opt.movestogo = std::atoi(next());
     else if (a == "-engine2") opt.engine2 = next();
+    else if (a == "-fens") opt.fens = next();
+    else if (a == "-tables") opt.tables = next();
     else if (a == "--") {
       for (i++; i < argc; i++) opt.engine_args.push_back(argv[i]);
     } else opt.engine = a;
@@ -357,14 +393,38 @@ int main(int argc, char** argv) {
     engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
     engines[e].send("setoption name Threads value " + std::to_string(opt.threads));
     engines[e].send(std::string("setoption name Ponder value ") + (opt.ponder ? "true" : "false"));
+    if (!opt.tables.empty()) engines[e].send("setoption name SyzygyPath value " + opt.tables);
   }
+
+  std::vector<std::string> starts;
+  if (!opt.fens.empty() && !read_fens(opt.fens, game, &starts)) return 1;
+  // Which side the tables say wins each start (-1: none, or not in the tables).
+  std::vector<int> winner(starts.size(), -1);
+  if (!opt.tables.empty()) {
+    TbInitReport report = tb_init(opt.tables.c_str());
+    std::printf("tables: %d found\n", report.found);
+    for (size_t i = 0; i < starts.size(); i++) {
+      set_from_fen(&game->pos, starts[i].c_str());
+      int w = search_tb_probe(&game->pos, 100);
+      if (w == WDL_WIN) winner[i] = game->pos.side;
+      if (w == WDL_LOSS) winner[i] = game->pos.side ^ 1;
+    }
+  }
+  int won_starts = 0, converted = 0;
 
   std::mt19937 rng(opt.seed);
   Stats stats;
   int faults = 0;
   std::vector<std::string> opening;
   for (int g = 0; g < opt.games; g++) {
-    if (g % 2 == 0) {
+    std::string start_fen = START_FEN;
+    int start_winner = -1;
+    if (!starts.empty()) {
+      size_t k = size_t(g / 2) % starts.size();
+      start_fen = starts[k];
+      start_winner = winner[k];
+      opening.clear();
+    } else if (g % 2 == 0) {
       // A fresh random opening of four plies, played once with each colour.
       opening.clear();
       set_from_fen(&game->pos, START_FEN);
@@ -380,7 +440,11 @@ int main(int argc, char** argv) {
     }
     Engine* order[2] = {&engines[g % 2], &engines[1 - g % 2]};
     fault.clear();
-    Result r = play_game(order, opt, game, opening, &stats);
+    Result r = play_game(order, opt, game, start_fen, opening, &stats);
+    if (start_winner >= 0) {
+      won_starts++;
+      if ((start_winner == WHITE && r == WHITE_WINS) || (start_winner == BLACK && r == BLACK_WINS)) converted++;
+    }
     stats.results[r]++;
     // engines[0] had White in even games.
     if (r == WHITE_WINS) (g % 2 == 0 ? stats.first_wins : stats.first_losses)++;
@@ -398,6 +462,7 @@ int main(int argc, char** argv) {
         engines[e].send("setoption name Hash value " + std::to_string(opt.hash));
         engines[e].send("setoption name Threads value " + std::to_string(opt.threads));
         engines[e].send(std::string("setoption name Ponder value ") + (opt.ponder ? "true" : "false"));
+        if (!opt.tables.empty()) engines[e].send("setoption name SyzygyPath value " + opt.tables);
       }
     } else if (!opt.quiet) {
       std::printf("game %d: %s\n", g + 1, r == WHITE_WINS ? "1-0" : r == BLACK_WINS ? "0-1" : "1/2-1/2");
@@ -408,6 +473,7 @@ int main(int argc, char** argv) {
   std::printf("games %d: white wins %d, black wins %d, draws %d, faults %d, moves %d, least time left %.3f s\n",
               opt.games, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults,
               stats.moves, stats.moves ? stats.least_left : 0.0);
+  if (!opt.tables.empty()) std::printf("table wins at the start %d, converted %d\n", won_starts, converted);
   if (!opt.engine2.empty())
     std::printf("%s against %s: wins %d, losses %d, draws %d\n", opt.engine.c_str(), opt.engine2.c_str(),
                 stats.first_wins, stats.first_losses, stats.results[DRAW]);

@@ -59,6 +59,20 @@ TEST(SearchThreads, EachThreadCountFinishesWithALegalMove) {
   search_control.threads = 1;
 }
 
+// The threads wait between searches: many short ones in a row, with the
+// thread count going up and down, each end with a result and leave no block.
+TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  for (int round = 0; round < 40; round++) {
+    int threads = 1 + round % 4 * 2;  // 1, 3, 5, 7
+    run_threaded(fen, threads, 3, -1);
+    ASSERT_TRUE(legal_in_game(search_control.pv[1])) << round;
+    ASSERT_EQ(search_control.result_depth, 3) << round;
+    for (int i = 1; i < MAX_THREADS; i++) ASSERT_EQ(thread_blocks[i], nullptr) << round << " " << i;
+  }
+  search_control.threads = 1;
+}
+
 TEST(SearchThreads, StopEndsAnUnlimitedSearchAndKeepsThePublishedResult) {
   for (int threads : {1, 4}) {
     double start = monotonic_seconds();

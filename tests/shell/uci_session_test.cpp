@@ -74,6 +74,8 @@ TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
   ++ready;
   // Engine mode measures its speed once before reading commands.
   if (ready != lines.end() && ready->rfind("info string et= ", 0) == 0) ++ready;
+  // Then the tables are loaded (none here), with a blank line after the count.
+  if (ready != lines.end() && *ready == "info string found 0 tablebases") ready += 2;
   EXPECT_EQ(Lines(ready, lines.end()), Lines(4, "readyok")) << run.output;
 }
 

@@ -57,3 +57,37 @@ TEST(Bench, HeaderNamesTheThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command that ends the running search itself ("go" and its kinds, a new
+// game, a position) ends only that position: the benchmark goes on with its
+// own depth, and "quit" ends it after the current position.
+TEST(Bench, CommandsDuringTheRunEndOnePositionEach) {
+  struct Case {
+    const char* command;
+    size_t positions;
+  };
+  const Case cases[] = {{"go depth 3", 20}, {"go infinite", 20},       {"go ponder", 20}, {"ucinewgame", 20},
+                        {"stop", 20},       {"position startpos", 20}, {"isready", 20},   {"quit", 1}};
+  for (const Case& c : cases) {
+    EnginePipe engine({"-use_hce", "-d", "8", "-bench"});
+    engine.send(c.command);
+    BenchRun r;
+    std::string line;
+    // Depth 8 takes well under a second per position; "go infinite" left in
+    // force would search the next one for ever.
+    while (engine.read_line(&line, 30000)) {
+      if (line.rfind("pos ", 0) == 0) r.pos_lines.push_back(line);
+      if (line.rfind("total time= ", 0) == 0) r.total = line;
+      if (line == "readyok") r.header = line;
+    }
+    EXPECT_EQ(r.pos_lines.size(), c.positions) << c.command;
+    EXPECT_FALSE(r.total.empty()) << c.command;
+    if (std::string(c.command) == "isready") {
+      EXPECT_EQ(r.header, "readyok");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tools/tool_search.h"
+#include <cstdlib>
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/time_control.h"
+#include "shell/command_loop.h"
+#include "shell/platform.h"
+#include "shell/snapshot.h"
+
+namespace {
+
+struct ToolLimits {
+  int8_t depth_limit;
+  uint64_t node_limit;
+  uint8_t level_moves;
+  float level_time;
+  float increment;
+  float clock[2];
+  int16_t moves_to_go;
+};
+
+ToolLimits limits;
+
+}  // namespace
+
+void tool_limits_capture() {
+  const SearchControl& sc = search_control;
+  limits = {sc.depth_limit, sc.node_limit, sc.level_moves, sc.level_time, sc.increment, {sc.clock[0], sc.clock[1]},
+            sc.moves_to_go};
+}
+
+void run_tool_search(int wait_flags) {
+  SearchControl& sc = search_control;
+  sc.depth_limit = limits.depth_limit;
+  sc.node_limit = limits.node_limit;
+  sc.level_moves = limits.level_moves;
+  sc.level_time = limits.level_time;
+  sc.increment = limits.increment;
+  sc.clock[0] = limits.clock[0];
+  sc.clock[1] = limits.clock[1];
+  sc.moves_to_go = limits.moves_to_go;
+  prepare_search();
+  report_root_eval();
+  if (start_search(STATE_TOOL_SEARCH) != 0) std::exit(-1);
+  for (;;) {
+    uint8_t st = sc.state.load(std::memory_order_acquire);
+    // Any state but a running tool search means a command consumed it.
+    if ((st & STATE_FINISHED) || st != STATE_TOOL_SEARCH) break;
+    if (wait_flags & TOOL_WAIT_SLEEP) sleep_ms(1);
+    else yield_thread();
+    time_check();
+    // The engine's time check leaves tool searches alone: their limit is the
+    // fixed time per position, once the first iteration has a move.
+    if (sc.elapsed.load(std::memory_order_relaxed) >= sc.target_time &&
+        sc.result_depth.load(std::memory_order_relaxed) >= 1)
+      sc.stop.store(1, std::memory_order_relaxed);
+    if (wait_flags & TOOL_WAIT_COMMANDS) process_one_command();
+  }
+  // A "go" or "ponder" request read meanwhile is not for the tool: drop it.
+  sc.stop.store(0, std::memory_order_relaxed);
+  sc.state.store(STATE_IDLE, std::memory_order_relaxed);
+  clock_update();
+}

@@ -1,0 +1,18 @@
+// The one way the offline tools search a position: started in the tool state
+// and waited for while the command step keeps reading input.
+#pragma once
+
+// Remembers the limits the tool runs with. A command read during the run
+// ("go", "ucinewgame") rewrites the shared limits; each search starts from
+// these again.
+void tool_limits_capture();
+
+enum ToolWait : int {
+  TOOL_WAIT_SLEEP = 1,     // sleep 1 ms between polls (else only yield: tiny searches)
+  TOOL_WAIT_COMMANDS = 2,  // run the command step between polls
+};
+
+// Searches the game position and waits for the search to end: by itself, by
+// "stop", or by a command that ends it and resets the state ("go", "quit",
+// "ucinewgame", "position"). Leaves the state Idle and the clock updated.
+void run_tool_search(int wait_flags);
