@@ -63,6 +63,12 @@ static char refusal[160];
 static bool null_answer = false;
 
 const char* game_refusal() { return refusal; }
+
+void reset_search_request() {
+  search_request = SearchRequest{};
+  refusal[0] = 0;
+  null_answer = false;
+}
 void set_game_refusal(const char* reason) { copy_field(refusal, sizeof refusal, reason ? reason : ""); }
 
 void start_requested_search() {

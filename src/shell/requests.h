@@ -20,6 +20,8 @@ extern SearchRequest search_request;
 // a "go" then answers "bestmove 0000" rather than a move of another game.
 const char* game_refusal();
 void set_game_refusal(const char* reason);
+// Forgets the request and any refusal, as at start.
+void reset_search_request();
 
 void time_check();
 void start_requested_search();

@@ -32,7 +32,7 @@
 #include "tools/pgn_scan.h"
 #include "tools/rescore.h"
 
-static void set_defaults() {
+void set_defaults() {
   SearchControl& sc = search_control;
   sc.use_hash = 1;
   sc.depth_limit = 66;

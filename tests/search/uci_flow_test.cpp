@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "../shell/engine_process.h"
-#include "engine_pipe.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "shell/input.h"
 #include "shell/requests.h"
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -168,24 +169,11 @@ TEST(Console, OnlyQuitIsObeyedDuringASearch) {
 
 class ConsoleFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    start_console();
-    char* cwd = get_current_dir_name();
-    old_dir_ = cwd ? cwd : "/";
-    free(cwd);
-    dir_ = make_temp_dir();
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (chdir(old_dir_.c_str()) != 0) ADD_FAILURE();
-  }
-  std::string old_dir_, dir_;
+  void SetUp() override { start_console(); }
+  ScopedTempDir dir_;
 };
 
 TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
-  static bool kpk = false;
-  if (!kpk) build_kpk_table();
-  kpk = true;
   init_eval_params();  // in the empty test folder: the built-in values
   shell_state.show_eval = 1;
   struct Case {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 #include "engine_process.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "search/records.h"
 #include "shell/options.h"
 #include "shell/settings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
-#include "../search/engine_pipe.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "../search/engine_pipe.h"
 #include "engine_process.h"
+#include "temp_dir.h"
 
 namespace {
 
