@@ -13,6 +13,7 @@
 #include "shell/log.h"
 #include "shell/options.h"
 #include "shell/report.h"
+#include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
@@ -42,6 +43,7 @@ void reset_engine_state() {
   unload_networks();
   tool_mode = TOOL_ENGINE;
   reader_reset(&input_reader);
+  reset_search_request();
 
   shell_state = ShellState{};
   // The record holds atomics and cannot be assigned: a new, zeroed one takes

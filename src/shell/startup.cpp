@@ -123,10 +123,14 @@ int engine_main(int argc, char** argv) {
   set_defaults();
 
   int code = read_switches(argc, argv);
-  if (code >= 0) return code;
+  if (code >= 0) {
+    shutdown();
+    return code;
+  }
   if (tool_needs_tuning_build()) {
     std::printf("Need to compile with 'make ttune'\n\n");
     std::fflush(stdout);
+    shutdown();
     return 1;
   }
 
