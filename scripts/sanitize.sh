@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 kind=${1:-asan}
 if [ "$kind" = tsan ]; then dir=build-tsan; flag=-DRILK_TSAN=ON; else dir=build-asan; flag=-DRILK_SANITIZE=ON; fi
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flag" >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$flag" >/dev/null
 cmake --build "$dir" -j"$(scripts/jobs.sh)"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$dir"

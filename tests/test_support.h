@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include "board/attacks.h"
+#include "engine_state.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/report.h"
@@ -13,15 +14,9 @@ inline Move mv(const char* from, const char* to, Move promo = 0) {
   return Move(make_move_word(sq(from), sq(to)) | promo);
 }
 
-inline void init_for_tests() {
-  // Lower layers hand their text to the shell, as in the engine.
-  install_reporter();
-  static bool done = false;
-  if (done) return;
-  done = true;
-  init_board_tables();
-  generate_zobrist();
-}
+// The tables are ready before every test (see engine_state.h); kept for the
+// helpers that build their own blocks.
+inline void init_for_tests() { init_tables_once(); }
 
 // A zero-filled block of its own, freed with the owner.
 struct TestBlock {
@@ -38,10 +33,6 @@ class GameBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     init_for_tests();
-    if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-    saved_protocol = shell_state.protocol;
     shell_state.protocol = PROTOCOL_CONSOLE;
   }
-  void TearDown() override { shell_state.protocol = saved_protocol; }
-  int16_t saved_protocol = 0;
 };

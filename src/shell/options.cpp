@@ -79,8 +79,29 @@ static void clear_hash() {
   print_line("info string Hash table cleared");
 }
 
+// Numbers and switches: without a value there is nothing to set, and reading
+// the missing text as 0 would empty the hash table or turn pondering off.
+static bool needs_value(const char* name) {
+  static const char* const NAMES[] = {"Hash",     "Threads",           "MoveOverhead",      "Ponder",
+                                      "Contempt", "Selectivity",       "MultiPV",           "Use_NN_eval",
+                                      "OwnBook",  "OwnBook_Variety",   "OwnBook_Depth",     "OwnBook2_Depth",
+                                      "Log",      "SyzygyProbeDepth6", "UCI_LimitStrength", "UCI_Elo"};
+  for (const char* n : NAMES)
+    if (same_name(name, n)) return true;
+  return false;
+}
+
+static bool blank(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  return *text == 0;
+}
+
 void apply_option(const char* name, const char* value) {
   auto is = [name](const char* option) { return same_name(name, option); };
+  if (needs_value(name) && blank(value)) {
+    print_linef("info string %s needs a value, not changed", name);
+    return;
+  }
   if (is("ConfigFilePath")) {
     if (searching()) return;
     copy_field(settings.config_file, sizeof settings.config_file, value);

@@ -34,7 +34,7 @@
 #include "tools/pgn_scan.h"
 #include "tools/rescore.h"
 
-static void set_defaults() {
+void set_defaults() {
   SearchControl& sc = search_control;
   sc.use_hash = 1;
   sc.depth_limit = 66;
@@ -123,10 +123,14 @@ int engine_main(int argc, char** argv) {
   set_defaults();
 
   int code = read_switches(argc, argv);
-  if (code >= 0) return code;
+  if (code >= 0) {
+    shutdown();
+    return code;
+  }
   if (tool_needs_tuning_build()) {
     std::printf("Need to compile with 'make ttune'\n\n");
     std::fflush(stdout);
+    shutdown();
     return 1;
   }
 

@@ -11,6 +11,7 @@
 #include "shell/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
+#include "shell/uci.h"
 #include "tools/tool_search.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
@@ -42,7 +43,7 @@ void run_bench(int count, bool main_thread_search) {
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
   tool_limits_capture();
-  print_linef("%s running benchmark using %d threads", "Rilk 5.00", int(sc.threads));
+  print_linef("%s running benchmark using %d threads", ENGINE_NAME, int(sc.threads));
   // Counted exactly: a float total would round the sum of twenty searches.
   uint64_t total_nodes = 0;
   float total_time = 0.01f;

@@ -11,7 +11,8 @@
 #include "book/book_file.h"
 #include "book/polyglot.h"
 #include "book_fixture.h"
-#include "shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <vector>
 #include "book/book_file.h"
 #include "book_fixture.h"
-#include "shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 
 namespace {
 

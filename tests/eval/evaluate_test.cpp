@@ -90,7 +90,7 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
   b.set(START_FEN);
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
   {
-    TempDir dir;
+    ScopedTempDir dir;
     FILE* f = std::fopen("params.txt", "w");
     ASSERT_TRUE(f);
     std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay

@@ -1,44 +1,19 @@
-// Helpers for the hand-crafted evaluation tests: a private working directory
-// (so no params.txt is read or left behind), positions and term isolation.
+// Helpers for the hand-crafted evaluation tests: built-in parameters read in a
+// private folder (so no params.txt is read or left behind), positions and term isolation.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include "../test_support.h"
+#include "temp_dir.h"
 #include "eval/eval_storage.h"
 #include "eval/evaluate.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "shell/settings.h"
 
-// Runs the test inside a fresh temporary directory and returns afterwards.
-struct TempDir {
-  std::string path, old;
-  TempDir() {
-    char cwd[PATH_MAX];
-    old = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    char tmpl[] = "/tmp/rilk_eval_XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "/tmp";
-    EXPECT_EQ(chdir(path.c_str()), 0);
-  }
-  ~TempDir() {
-    if (chdir(old.c_str()) != 0) std::abort();
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 inline void init_eval_for_tests() {
-  static bool done = false;
   init_for_tests();
-  if (!done) {
-    build_kpk_table();
-    done = true;
-  }
-  TempDir dir;
+  ScopedTempDir dir;
   init_eval_params();
   settings.contempt = 0;
 }

@@ -101,6 +101,7 @@ TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
 }
 
 TEST(NnNetwork, SecondNetworkLargerThanTheFirstIsRejected) {
+  unload_networks();
   struct Pair {
     NetHeader first, second;
   } pairs[] = {
@@ -157,6 +158,7 @@ TEST(NnNetwork, FilesFromDiskMissingEmptyOrShort) {
 }
 
 TEST(NnNetwork, WeightsThatAreNotNumbersAreRejected) {
+  unload_networks();
   NetHeader h = net_header(896, 42, 4, 4, 1);
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     std::vector<uint8_t> bytes = network_file_bytes({h}, 11);

@@ -17,23 +17,40 @@ struct Expected {
 
 // Values read off the published table, spread over every group.
 constexpr Expected SPOT_CHECKS[] = {
-    {0, "mtl_pawn", 100, 100},          {4, "mtl_queen", 1117, 1201},
-    {9, "pawn_doubled", -5, -8},        {10, "ppawn_base", -17, 22},
-    {15, "ppawn_base", 115, 157},       {35, "ppawn_fkdist", -26, -54},
-    {36, "ppawn_ekdist", -57, -52},     {52, "candidate_passer", 0, 45},
-    {64, "knight_mobility", 30, 4},     {65, "knight_trapped", -10, -10},
-    {79, "bishop_mobility", 28, 24},    {83, "bishop_outpost_atk", 2, 6},
-    {95, "rook_mobility", 15, 45},      {99, "rook_7th", 0, 24},
-    {117, "queen_mobility", 36, 26},    {119, "pawn_shield", 25, -17},
-    {121, "king_danger1", -190, 8},     {131, "pinned_piece", -46, -75},
-    {133, "stm_bonus", 21, 17},         {134, "ttune", 0, 0},
-    {165, "ttune", 0, 0},               {166, "PST_P1", 0, 0},
-    {166 + 12, "PST_P1", -24, 18},      {166 + 45, "PST_P1", 46, 5},
-    {166 + 48, "PST_P1", 28, 34},       {230, "PST_CP", INT16_MIN, 0},
-    {294, "PST_DP", INT16_MIN, 0},      {358, "PST_N1", INT16_MIN, 0},
-    {614 + 4, "PST_K", -18, -49},       {614 + 7, "PST_K", 1, -87},
-    {614 + 63, "PST_K", -13, -46},      {614 + 56, "PST_K", 0, 0},
-    {678, "PST_P2", 0, 0},              {934, "PST_Q2", INT16_MIN, 0},
+    {0, "mtl_pawn", 100, 100},
+    {4, "mtl_queen", 1117, 1201},
+    {9, "pawn_doubled", -5, -8},
+    {10, "ppawn_base", -17, 22},
+    {15, "ppawn_base", 115, 157},
+    {35, "ppawn_fkdist", -26, -54},
+    {36, "ppawn_ekdist", -57, -52},
+    {52, "candidate_passer", 0, 45},
+    {64, "knight_mobility", 30, 4},
+    {65, "knight_trapped", -10, -10},
+    {79, "bishop_mobility", 28, 24},
+    {83, "bishop_outpost_atk", 2, 6},
+    {95, "rook_mobility", 15, 45},
+    {99, "rook_7th", 0, 24},
+    {117, "queen_mobility", 36, 26},
+    {119, "pawn_shield", 25, -17},
+    {121, "king_danger1", -190, 8},
+    {131, "pinned_piece", -46, -75},
+    {133, "stm_bonus", 21, 17},
+    {134, "ttune", 0, 0},
+    {165, "ttune", 0, 0},
+    {166, "PST_P1", 0, 0},
+    {166 + 12, "PST_P1", -24, 18},
+    {166 + 45, "PST_P1", 46, 5},
+    {166 + 48, "PST_P1", 28, 34},
+    {230, "PST_CP", INT16_MIN, 0},
+    {294, "PST_DP", INT16_MIN, 0},
+    {358, "PST_N1", INT16_MIN, 0},
+    {614 + 4, "PST_K", -18, -49},
+    {614 + 7, "PST_K", 1, -87},
+    {614 + 63, "PST_K", -13, -46},
+    {614 + 56, "PST_K", 0, 0},
+    {678, "PST_P2", 0, 0},
+    {934, "PST_Q2", INT16_MIN, 0},
     {997, "PST_Q2", INT16_MIN, 0},
 };
 
@@ -57,7 +74,7 @@ std::string full_set(const std::vector<EvalParam>& base, int shift) {
 
 // Loads the text as params.txt in a private directory; returns the printed output.
 std::string load(const std::string& text) {
-  TempDir dir;
+  ScopedTempDir dir;
   write_file(text);
   testing::internal::CaptureStdout();
   init_eval_params();
@@ -66,7 +83,10 @@ std::string load(const std::string& text) {
 
 class Params : public testing::Test {
  protected:
-  void SetUp() override { init_eval_for_tests(); defaults = snapshot(); }
+  void SetUp() override {
+    init_eval_for_tests();
+    defaults = snapshot();
+  }
   void TearDown() override { init_eval_for_tests(); }
   // Entries that differ from the defaults.
   std::vector<int> changed() {
@@ -82,7 +102,7 @@ class Params : public testing::Test {
 
 TEST_F(Params, DefaultTableWithoutFile) {
   EXPECT_EQ(load(""), "");  // an empty file changes nothing
-  TempDir dir;
+  ScopedTempDir dir;
   testing::internal::CaptureStdout();
   init_eval_params();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // names line up, no file, no message
@@ -132,7 +152,7 @@ TEST_F(Params, SingleLineChangesOneEntry) {
       "\"mtl_pawn\",90,110\r\n",
       "  fset(\"mtl_pawn\",   90,110)\n",
       "my_long_prefix_of_forty_characters_fset(\"mtl_pawn\", 90, 110)\n",  // fset found past 31 characters
-      "mtl_pawn,\f90,\v110\n",  // any blank before a number is skipped
+      "mtl_pawn,\f90,\v110\n",                                             // any blank before a number is skipped
   };
   for (const char* text : forms) {
     SCOPED_TRACE(text);
@@ -163,7 +183,7 @@ TEST_F(Params, LastOfTwoSetsWins) {
 }
 
 TEST_F(Params, ReinitRereadsTheFile) {
-  TempDir dir;
+  ScopedTempDir dir;
   write_file("mtl_pawn, 90, 110\n");
   init_eval_params();
   EXPECT_EQ(param_table[0].mg, 90);
@@ -198,8 +218,8 @@ TEST_F(Params, HostileLinesNeverReachPastTheTable) {
   std::string junk(5000, 'x');
   std::string longname(200, 'n');
   std::string bin("\x01\xff\x7f(\x80\"", 6);
-  out = load("mtl_pawn, 99999999999999999999, -99999999999999\n" + junk + "\n" + longname + ", 5, 5\n" + bin +
-             "\n" + std::string(300, ',') + "mtl_knight, 7, 7\n");
+  out = load("mtl_pawn, 99999999999999999999, -99999999999999\n" + junk + "\n" + longname + ", 5, 5\n" + bin + "\n" +
+             std::string(300, ',') + "mtl_knight, 7, 7\n");
   EXPECT_EQ(param_table[0].mg, 32767);
   EXPECT_EQ(param_table[0].eg, -32768);
   EXPECT_EQ(sp_mg(param_table[0].packed), 32767);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "engine_pipe.h"
+#include "engine_process.h"
 
 namespace {
 

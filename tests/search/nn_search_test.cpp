@@ -2,7 +2,7 @@
 // ThreadSanitizer build runs this too).
 #include <gtest/gtest.h>
 #include <string>
-#include "engine_pipe.h"
+#include "engine_process.h"
 #include "eval/nn_test_support.h"
 
 namespace {

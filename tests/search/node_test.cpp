@@ -7,12 +7,9 @@
 #include "search/search.h"
 #include "search/search_params.h"
 #include "search_fixture.h"
+#include "test_support.h"
 
 namespace {
-
-Move parse(const char* from, const char* to, Move promo = 0) {
-  return Move(make_move_word((from[0] - 'a') + (from[1] - '1') * 8, (to[0] - 'a') + (to[1] - '1') * 8) | promo);
-}
 
 TEST(SearchScores, KnownPositions) {
   struct Case {
@@ -36,7 +33,7 @@ TEST(SearchScores, KnownPositions) {
     search_position(c.fen, c.depth);
     EXPECT_EQ(search_control.score, c.score) << c.fen;
     if (c.best[0]) {
-      EXPECT_EQ(search_control.pv[1], parse(c.best, c.best + 2)) << c.fen;
+      EXPECT_EQ(search_control.pv[1], mv(c.best, c.best + 2)) << c.fen;
     }
   }
 }
@@ -86,7 +83,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     prepare_search();
     search_in_calling_thread();
     EXPECT_EQ(search_control.score, 9996) << c.value;
-    EXPECT_EQ(search_control.pv[1], parse("d5", "f6")) << c.value;
+    EXPECT_EQ(search_control.pv[1], mv("d5", "f6")) << c.value;
   }
   prepare_search_globals();
 }
@@ -115,7 +112,7 @@ TEST(MoveClass, Bits) {
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
     Position* pos = &game_td->pos;
-    Move m = parse(c.move, c.move + 2, c.promo);
+    Move m = mv(c.move, c.move + 2, c.promo);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(classify_move(pos, pos->side, &e), c.expected) << c.fen << " " << c.move;
   }
@@ -162,7 +159,7 @@ TEST(MoveClass, ThreatsRescueLateQuietMoves) {
   for (const Case& c : cases) {
     set_from_fen(&game_td->pos, c.fen);
     Position* pos = &game_td->pos;
-    Move m = parse(c.move, c.move + 2);
+    Move m = mv(c.move, c.move + 2);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(makes_threat(pos, pos->side, &e), c.threat) << c.fen << " " << c.move;
   }

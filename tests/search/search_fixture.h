@@ -1,6 +1,7 @@
 // In-process set-up for tests that run the search in the test's own thread.
 #pragma once
 #include <cstring>
+#include "engine_state.h"
 #include "board/attacks.h"
 #include "board/position.h"
 #include "eval/endgame.h"
@@ -15,41 +16,15 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
+// On top of the fresh state every test starts from: no progress lines, a
+// search limited by depth only, a fixed calibration.
 inline void prepare_search_globals() {
-  static bool once = false;
   SearchControl& sc = search_control;
-  if (!once) {
-    once = true;
-    init_board_tables();
-    build_kpk_table();
-    generate_zobrist();
-    default_settings = builtin_settings();
-    settings = default_settings;
-    init_eval_params();
-    sc.hash_mb = 16;
-    tt_alloc();
-  }
-  if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-  default_settings = builtin_settings();
-  settings = default_settings;
-  settings.params_reload = 0;
-  shell_state.nn_mode = 0;
-  shell_state.noise = 9999;  // no progress lines
-  shell_state.protocol = PROTOCOL_UCI;
-  shell_state.self_play = 0;
-  sc.use_hash = 1;
-  sc.hash_mb = 16;
-  sc.threads = 1;
-  sc.depth_limit = 66;
-  sc.node_limit = 0;
+  shell_state.noise = NOISE_NEVER;  // no progress lines
   sc.level_moves = 1;
   sc.level_time = 1000;
-  sc.increment = 0;
   sc.calib_nps = 1e6f;
   sc.calib_elo = 3122;
-  sc.state.store(STATE_IDLE);
-  sc.stop.store(0);
-  install_reporter();
   search_snapshot = current_snapshot();
 }
 

@@ -18,6 +18,7 @@
 #include "shell/numbers.h"
 #include "shell/settings.h"
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "shell_fixture.h"
 #include "test_support.h"
 

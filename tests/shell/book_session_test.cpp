@@ -18,7 +18,7 @@
 #include "engine_process.h"
 #include "shell/book_build.h"
 #include "shell_fixture.h"
-#include "../search/engine_pipe.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -6,13 +6,17 @@
 #include <vector>
 #include "engine_process.h"
 #include "eval/nn_embedded.h"
+#include "temp_dir.h"
 #include "search/records.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/switches.h"
+#include "shell/uci.h"
 #include "shell_fixture.h"
 
 namespace {
+
+const std::string GREETING = std::string("Hello from ") + ENGINE_NAME;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +33,7 @@ TEST(LogFile, SwitchReplacesAnOldLogAndRecordsCommands) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::string log = read_file(dir + "/rilk.log");
   EXPECT_EQ(log.find("OLD CONTENT"), std::string::npos) << log;
-  EXPECT_NE(log.find("Hello from Rilk 5.00\n\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(GREETING + "\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CMD: isready\nreadyok\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CMD: quit\n"), std::string::npos) << log;
   EXPECT_EQ(run.output.find("CMD:"), std::string::npos);  // the echo stays out of the GUI's sight
@@ -119,7 +123,7 @@ TEST(Switches, ProcessLevelOutcomes) {
   struct Case {
     std::vector<std::string> args;
     int exit_code;
-    const char* output;  // must appear; empty: nothing may be printed
+    std::string output;  // must appear; empty: nothing may be printed
   };
   const Case cases[] = {
       {{"-tune", "f", "x"}, 1, ""},
@@ -127,18 +131,18 @@ TEST(Switches, ProcessLevelOutcomes) {
       {{"-tune", "f", "1.5", "3"}, 1, "Need to compile with 'make ttune'\n\n"},
       {{"-use_hce", "-train_nn"}, 1, "Need to compile with 'make ttune'\n\n"},
       {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\n"},
-      {{"-use_hce", "-bench2"}, 0, "Hello from Rilk 5.00\n\nusing hand-crafted evaluation\n"},
-      {{"-use_hce", "-mkconfig"}, 0, "Hello from Rilk 5.00\n"},
+      {{"-use_hce", "-bench2"}, 0, GREETING + "\n\nusing hand-crafted evaluation\n"},
+      {{"-use_hce", "-mkconfig"}, 0, GREETING + "\n"},
       // Default: a network is wanted; without a file the built-in one serves, if any.
-      nn_embedded_network().data ? Case{{}, 0, "Hello from Rilk 5.00\n\nnetwork built-in nn.bin"}
-                                 : Case{{}, 1, "Hello from Rilk 5.00\n\nerror loading NN\n"},
+      nn_embedded_network().data ? Case{{}, 0, GREETING + "\n\nnetwork built-in nn.bin"}
+                                 : Case{{}, 1, GREETING + "\n\nerror loading NN\n"},
   };
   for (const Case& c : cases) {
     EngineRun run = run_engine(c.args, "", make_temp_dir());
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(run.exit_code, c.exit_code) << joined << "\n" << run.output;
-    if (c.output[0]) EXPECT_NE(run.output.find(c.output), std::string::npos) << joined << "\n" << run.output;
+    if (!c.output.empty()) EXPECT_NE(run.output.find(c.output), std::string::npos) << joined << "\n" << run.output;
     else EXPECT_EQ(run.output, "") << joined;
   }
 }

@@ -7,6 +7,7 @@
 #include "engine_process.h"
 #include "eval/nn_embedded.h"
 #include "eval/nn_test_support.h"
+#include "temp_dir.h"
 
 namespace {
 

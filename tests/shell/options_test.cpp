@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "search/records.h"
 #include "eval/nn_network.h"
 #include "shell/options.h"

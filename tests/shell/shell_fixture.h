@@ -1,5 +1,6 @@
 // In-process set-up for tests that drive the shell's handlers directly.
 #pragma once
+#include "engine_state.h"
 #include "board/attacks.h"
 #include "board/position.h"
 #include "search/records.h"
@@ -7,21 +8,6 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
-inline void prepare_shell_globals() {
-  install_reporter();
-  static bool tables = false;
-  if (!tables) {
-    init_board_tables();
-    generate_zobrist();
-    tables = true;
-  }
-  if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-  set_from_fen(&game_td->pos, START_FEN);
-  default_settings = builtin_settings();
-  settings = default_settings;
-  search_control.state = STATE_IDLE;
-  search_control.stop = 0;
-  search_control.hash_mb = settings.hash_mb;
-  search_control.threads = uint8_t(settings.threads);
-  shell_state.protocol = PROTOCOL_UCI;
-}
+// Every test starts from a fresh engine state (engine_state.h); the shell
+// tests drive it with the game at the start position in UCI mode, as then.
+inline void prepare_shell_globals() { set_from_fen(&game_td->pos, START_FEN); }

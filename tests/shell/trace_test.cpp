@@ -1,6 +1,5 @@
 // The search trace file: only plies up to the trace level, one branch per line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "engine_process.h"
+#include "temp_dir.h"
 #include "search/records.h"
 #include "shell/trace.h"
 #include "shell_fixture.h"
@@ -16,11 +16,7 @@ namespace {
 
 TEST(Trace, WritesOnlyPliesUpToTheLevelAsAnIndentedOutline) {
   prepare_shell_globals();
-  char* cwd = get_current_dir_name();
-  std::string old_dir = cwd ? cwd : "/";
-  free(cwd);
-  std::string dir = make_temp_dir();
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScopedTempDir dir;
 
   ThreadData* td = alloc_thread_data(0);  // a search thread's block
   ASSERT_NE(td, nullptr);
@@ -48,7 +44,6 @@ TEST(Trace, WritesOnlyPliesUpToTheLevelAsAnIndentedOutline) {
   std::ifstream in("trace.txt");
   std::stringstream ss;
   ss << in.rdbuf();
-  ASSERT_EQ(chdir(old_dir.c_str()), 0);
   EXPECT_EQ(ss.str(),
             "\n\nSEARCH DEPTH= 1\n( 3)e2e4 ( 2)e7e5 \n         ( 2)d7d5 "
             "\n\nSEARCH DEPTH= 2\n\n( 4)null ");

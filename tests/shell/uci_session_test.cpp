@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
-#include "../search/engine_pipe.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST(UciSession, HostileBytesLeaveAPlayableGame) {
   engine.send("isready");
   ASSERT_TRUE(engine.wait_for("readyok", 5000, nullptr, &seen));
   EXPECT_EQ(count_of(seen, "readyok"), 3);
-  EXPECT_TRUE(has(seen, "info string Threads set to 1"));
+  EXPECT_TRUE(has(seen, "info string Threads needs a value, not changed"));
   // A Black reply after 1.e4, from a search the earlier "go nodes 1" did not cap.
   ASSERT_GE(best.size(), 13u) << best;
   EXPECT_TRUE(best[10] == '7' || best[10] == '8') << best;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 #include "search/tb_hooks.h"
-#include "shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "shell/platform.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"

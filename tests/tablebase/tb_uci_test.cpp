@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "search/engine_pipe.h"
-#include "shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "tablebase/tb_fixture.h"
 
 namespace fs = std::filesystem;

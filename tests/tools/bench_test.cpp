@@ -1,7 +1,8 @@
 // The benchmark through the engine binary: its lines and its repeatability.
 #include <gtest/gtest.h>
 #include <string>
-#include "../search/engine_pipe.h"
+#include "engine_process.h"
+#include "shell/uci.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(Bench, TwentyPositionsAndARepeatableNodeTotal) {
   ASSERT_EQ(a.pos_lines.size(), 20u);
   EXPECT_EQ(a.pos_lines[0].rfind("pos  0: ", 0), 0u) << a.pos_lines[0];
   EXPECT_EQ(a.pos_lines[19].rfind("pos 19: ", 0), 0u) << a.pos_lines[19];
-  EXPECT_EQ(a.header, "Rilk 5.00 running benchmark using 1 threads");
+  EXPECT_EQ(a.header, std::string(ENGINE_NAME) + " running benchmark using 1 threads");
   std::string nodes = nodes_of(a.total);
   ASSERT_FALSE(nodes.empty()) << a.total;
   EXPECT_NE(nodes, "0");
@@ -52,7 +53,7 @@ TEST(Bench, MainThreadVariantRunsTenPositions) {
 
 TEST(Bench, HeaderNamesTheThreadCount) {
   BenchRun r = run_bench_switch({"-use_hce", "-threads", "4", "-bench", "-d", "3"});
-  EXPECT_EQ(r.header, "Rilk 5.00 running benchmark using 4 threads");
+  EXPECT_EQ(r.header, std::string(ENGINE_NAME) + " running benchmark using 4 threads");
   EXPECT_EQ(r.pos_lines.size(), 20u);
 }
 

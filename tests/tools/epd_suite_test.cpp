@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "../search/engine_pipe.h"
-#include "../shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "test_support.h"
@@ -197,6 +197,24 @@ TEST(EpdSuiteBinary, ResultRecordsKeepTheLineAndPromotionsReadBack) {
   EXPECT_EQ(records[0].rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ce 10; gr 1.0; sc ", 0), 0u)
       << records[0];
   EXPECT_EQ(records[1].rfind("8/4P1k1/8/8/8/8/8/4K3 w - - bm e7e8q; ce ", 0), 0u) << records[1];
+}
+
+TEST(EpdSuiteBinary, HostileLinesAreReportedAndTheRunGoesOn) {
+  std::string dir = make_temp_dir();
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage += char(1 + (i * 7919) % 254);
+  for (char& c : garbage)
+    if (c == '\n') c = 'x';
+  std::string text = std::string(20000, 'k') + " w - - bm e4;\n" + garbage + "\n" +
+                     "zz yy xx ww bm e4; c0 \"e4=" + std::string(400, '9') + "\";\n" + SUITE[2].epd + "\n";
+  std::string suite = write_suite(dir, text);
+  EngineRun run = run_engine({"-use_hce", "-quiet", "-d", "4", "-anepd", suite}, "", dir, 60000);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("line 1 is longer than 4096 characters: skipped"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 / 1 correct best moves"), std::string::npos) << run.output;
+  std::vector<std::string> records = split_lines(read_file(dir + "/analysis.epd"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].rfind("4k3/8/8/3q4/8/8/8/3RK3 w - - bm d1d5; ce ", 0), 0u) << records[0];
 }
 
 TEST(EpdSuiteBinary, EmptySuiteAndRefusedOutput) {

@@ -6,7 +6,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "../shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "test_support.h"
 #include "tools/pgn_scan.h"
 

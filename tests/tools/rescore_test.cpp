@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "../search/engine_pipe.h"
-#include "../shell/engine_process.h"
+#include "engine_process.h"
+#include "temp_dir.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"

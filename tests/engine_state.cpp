@@ -1,0 +1,82 @@
+#include "engine_state.h"
+#include <gtest/gtest.h>
+#include <new>
+#include "board/attacks.h"
+#include "board/position.h"
+#include "eval/endgame.h"
+#include "eval/nn_network.h"
+#include "eval/params.h"
+#include "search/records.h"
+#include "search/tt.h"
+#include "shell/command_loop.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/options.h"
+#include "shell/report.h"
+#include "shell/requests.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/snapshot.h"
+#include "shell/startup.h"
+#include "shell/switches.h"
+#include "shell/trace.h"
+#include "shell/uci.h"
+#include "temp_dir.h"
+
+void init_tables_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  init_board_tables();
+  build_kpk_table();
+  generate_zobrist();
+}
+
+void reset_engine_state() {
+  init_tables_once();
+  install_reporter();  // lower layers hand their text to the shell, as in the engine
+  close_trace();
+  set_trace_level(0);
+  close_log();
+  echo_commands = true;
+  input_eof_quits = false;
+  unload_networks();
+  tool_mode = TOOL_ENGINE;
+  reader_reset(&input_reader);
+  reset_search_request();
+
+  shell_state = ShellState{};
+  // The record holds atomics and cannot be assigned: a new, zeroed one takes
+  // its place, as the process's static one starts.
+  SearchControl& sc = search_control;
+  sc.~SearchControl();
+  new (&sc) SearchControl{};
+  set_defaults();
+  shell_state.nn_mode = 0;  // "-use_hce": no network file is looked for
+  sc.threads = uint8_t(settings.threads);
+  remember_go_base_limits();
+
+  // The table keeps its block when the size is right; a test that freed or
+  // resized it gets the small one back.
+  sc.hash_mb = TEST_HASH_MB;
+  if (tt_entries != uint32_t(TEST_HASH_MB) * 65536) {
+    testing::internal::CaptureStdout();
+    tt_alloc();
+    testing::internal::GetCapturedStdout();
+  } else {
+    tt_clear();
+  }
+  sc.tt_age = 0;
+
+  if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
+  game_td->hist_len = 0;
+  game_td->last_move = 0;
+  set_from_fen(&game_td->pos, START_FEN);
+
+  {
+    ScopedTempDir empty;  // no params.txt to read: the built-in values
+    init_eval_params();
+  }
+  settings.params_reload = 0;
+  search_snapshot = current_snapshot();
+}
