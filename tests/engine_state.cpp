@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "eval/endgame.h"
+#include "eval/nn_network.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/tt.h"
@@ -12,6 +13,7 @@
 #include "shell/log.h"
 #include "shell/options.h"
 #include "shell/report.h"
+#include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
@@ -38,9 +40,10 @@ void reset_engine_state() {
   close_log();
   echo_commands = true;
   input_eof_quits = false;
-  network_loaded = false;
+  unload_networks();
   tool_mode = TOOL_ENGINE;
   reader_reset(&input_reader);
+  reset_search_request();
 
   shell_state = ShellState{};
   // The record holds atomics and cannot be assigned: a new, zeroed one takes

@@ -105,8 +105,13 @@ void make_move(Position* pos, Move move) {
     key ^= zobrist[mover][to];
     pos->fifty = 0;
     if (to == from + 2 * dir) {
-      pos->ep_square = uint8_t(from + dir);
-      key ^= zobrist[0][from + dir];
+      // Only a square an enemy pawn can take on is part of the position: a
+      // double step nobody can answer en passant repeats the same position
+      // as any other way of reaching it, as GUIs count repetitions.
+      if (pawn_attacks[us][from + dir] & pos->bb[them][PAWN]) {
+        pos->ep_square = uint8_t(from + dir);
+        key ^= zobrist[0][from + dir];
+      }
     } else if (to == old_ep) {
       int vsq = to - dir;
       int vp = make_piece(them, PAWN);
@@ -210,14 +215,19 @@ void set_null_list(BoardBlock* td) {
   if (td->ply + 2 < MAX_PLY) td->plies[td->ply + 2].list_begin = list + 3;
 }
 
+bool fifty_move_draw(Position* pos) {
+  if (pos->fifty < FIFTY_MOVE_PLIES) return false;
+  // Only a mate outlives the rule; out of check the side has a move or is stalemated.
+  int king = pos->king_sq[pos->side];
+  if (king == NO_SQUARE || !is_attacked(pos, king, pos->side ^ 1)) return true;
+  return first_legal_move(pos) != MOVE_NONE;
+}
+
 bool is_draw(Position* pos, int r) {
   BoardBlock* td = pos->thread;
   int n = td->hist_len, f = pos->fifty;
   if (f <= 3) return false;
-  if (f > 100) {
-    if (r > 0) return true;
-    if (!first_legal_move(pos)) return true;
-  }
+  if (f >= FIFTY_MOVE_PLIES) return fifty_move_draw(pos);
   bool seen = false;
   for (int i = n - 4; i >= 0 && i >= n - f; i -= 2) {
     const StateEntry* e = &td->states[i];

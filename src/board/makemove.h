@@ -7,7 +7,12 @@ void unmake_move(Position* pos);
 void make_null(Position* pos);
 void unmake_null(Position* pos);
 void set_null_list(BoardBlock* td);
+// Half-moves without capture or pawn move after which the game is drawn
+// (managers adjudicate there); a checkmate given on that move still counts.
+constexpr int FIFTY_MOVE_PLIES = 100;
 bool is_draw(Position* pos, int plies_from_root);
+// The fifty-move part of the draw test alone (generates moves only when in check).
+bool fifty_move_draw(Position* pos);
 
 // Game-level moves outside the search: keep the ply counter at 1 so it never
 // walks past the ply records, and refuse a move when the history is full.

@@ -104,6 +104,18 @@ void cut_at_check(char* text) {
   if (plus) *plus = 0;
 }
 
+// "Nxd2" style text of a piece move (no origin, no check), empty for pawns and castling.
+void piece_san_without_origin(const Position* pos, Move move, char* out) {
+  out[0] = 0;
+  int from = move_from(move), to = move_to(move);
+  int mover = piece_type(pos->board[from]);
+  if (mover < KNIGHT || mover > KING || (mover == KING && (to == from + 2 || to == from - 2))) return;
+  char* p = out;
+  *p++ = PIECE_LETTER[mover];
+  if (pos->board[to]) *p++ = 'x';
+  p = put_square(p, to);
+  *p = 0;
+}
 }  // namespace
 
 void move_to_text_raw(Move move, char* buffer, MoveTextStyle style) {
@@ -246,7 +258,7 @@ int parse_move(Position* pos, const char* text, Move* out) {
   if (td->ply < 1 || td->ply > MAX_PLY - 3) td->ply = 1;
   gen_all_moves(pos);
 
-  int count = 0;
+  int count = 0, short_count = 0;
   Move found = MOVE_NONE;
   for (MoveEntry* e = td->plies[td->ply].list_begin; e->move != MOVE_END; ++e) {
     if (e->move == MOVE_NONE || !may_be_spelled(pos, e->move, raw)) continue;
@@ -258,11 +270,17 @@ int parse_move(Position* pos, const char* text, Move* out) {
       if (!t[0]) continue;
       if (std::strcmp(t, promo) == 0 || (try_raw && std::strcmp(t, raw) == 0)) match = true;
     }
-    if (match && e->move != MOVE_NONE && is_legal(pos, pos->side, e->move)) {
+    if (e->move == MOVE_NONE || !is_legal(pos, pos->side, e->move)) continue;
+    if (match) {
       if (e->move != found) ++count;
       found = e->move;
     }
+    // A piece move typed without the origin its SAN needs ("Nd2" for Nbd2 and Nfd2).
+    char short_san[MOVE_TEXT_SIZE];
+    piece_san_without_origin(pos, e->move, short_san);
+    if (short_san[0] && std::strcmp(short_san, promo) == 0) ++short_count;
   }
+  if (count == 0 && short_count >= 2) count = short_count;
   td->ply = int16_t(saved_ply);
 
   if (count == 1) {

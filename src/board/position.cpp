@@ -4,6 +4,7 @@
 #include <cstring>
 #include "board/attacks.h"
 #include "board/block.h"
+#include "board/makemove.h"
 #include "board/text_hook.h"
 
 uint64_t zobrist[16][64];
@@ -86,7 +87,21 @@ bool ep_square_explained(const Position* pos, int ep) {
   if (square_rank(ep) != (us == WHITE ? 5 : 2)) return false;
   int victim = us == WHITE ? ep - 8 : ep + 8;
   int origin = us == WHITE ? ep + 8 : ep - 8;
-  return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN);
+  // And a pawn of the side to move can take there, as after a move.
+  return pos->board[ep] == 0 && pos->board[origin] == 0 && pos->board[victim] == make_piece(them, PAWN) &&
+         (pawn_attacks[them][ep] & pos->bb[us][PAWN]);
+}
+// A field of digits alone, or -1. Long runs saturate instead of overflowing.
+int read_count_field(const char* p) {
+  int v = 0, digits = 0;
+  for (; *p >= '0' && *p <= '9'; p++, digits++) v = v < COUNT_LIMIT ? v * 10 + (*p - '0') : v;
+  return digits > 0 && (*p == 0 || *p == ' ') ? v : -1;
+}
+
+// Every count from 100 on is the same draw, so the clock is kept at most there.
+int read_half_move_clock(const char* p) {
+  int v = read_count_field(p);
+  return v < 0 ? 0 : v > FIFTY_MOVE_PLIES ? FIFTY_MOVE_PLIES : v;
 }
 }  // namespace
 
@@ -144,6 +159,10 @@ int set_from_fen(Position* pos, const char* text) {
   // Only a square a double step of the other side explains is kept: any
   // other would make an en-passant capture remove a pawn that is not there.
   if (ep < 64 && ep_square_explained(pos, ep)) pos->ep_square = uint8_t(ep);
+  // The half-move clock, when the text has one: a GUI declares the fifty-move
+  // draw from it. EPD operations after the four fields are words, never a count.
+  while (*p == ' ') p++;
+  pos->fifty = uint8_t(read_half_move_clock(p));
   BoardBlock* td = pos->thread;
   std::memset(&td->states[0], 0, 2 * sizeof(StateEntry));
   td->hist_len = 0;
@@ -151,7 +170,7 @@ int set_from_fen(Position* pos, const char* text) {
   if (unfit_castling_rights(pos)) {
     char line[FEN_ECHO_LIMIT + 32];
     std::snprintf(line, sizeof line, "Illegal EPD - %.*s", FEN_ECHO_LIMIT, text);
-    emit_text(TEXT_LINE, line);
+    emit_text(TEXT_NOTICE, line);
     return -1;
   }
   return 0;
@@ -232,7 +251,7 @@ const char* position_unsound_reason(const Position* pos) {
   return nullptr;
 }
 
-int set_from_fen_checked(Position* pos, const char* text) {
+int set_from_fen_checked(Position* pos, const char* text, const char** reason) {
   // Parse into a scratch copy of the whole block state that set_from_fen touches,
   // so a refused text leaves the game exactly as it was.
   BoardBlock* td = pos->thread;
@@ -242,6 +261,7 @@ int set_from_fen_checked(Position* pos, const char* text) {
   Move last = td->last_move;
   int r = set_from_fen(pos, text);
   const char* why = position_unsound_reason(pos);
+  if (reason) *reason = why;
   if (!why) return r;
   *pos = saved;
   td->states[0] = saved_states[0];

@@ -30,6 +30,7 @@ void drop_unfit_castling(Position* pos);
 const char* position_unsound_reason(const Position* pos);
 // set_from_fen that refuses an unsound position and keeps the previous one.
 // Hands out the reason as a notice and returns -2 in that case.
-int set_from_fen_checked(Position* pos, const char* text);
+// The reason, when asked for, is a fixed text.
+int set_from_fen_checked(Position* pos, const char* text, const char** reason = nullptr);
 
 void square_name(int sq, char* out);  // "e4", out holds at least 3 chars

@@ -116,7 +116,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
       tt_depth = entry.depth;
       tt_low = s <= alpha && entry.bound != BOUND_LOWER;
       tt_high = s >= beta && entry.bound != BOUND_UPPER;
-      if (tt_depth >= depth && node_type != NODE_PV && pos->fifty + tt_depth < 100) {
+      if (tt_depth >= depth && node_type != NODE_PV && pos->fifty + tt_depth < FIFTY_MOVE_PLIES) {
         if (tt_low) return alpha;
         if (tt_high) return beta;
         tt_low = tt_high = false;

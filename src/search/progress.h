@@ -4,6 +4,11 @@
 #include <cstdint>
 #include "board/types.h"
 
+// What a reported score is: the value of the line, or only a bound on it
+// (an aspiration window failed, or a mate against us that the moves not yet
+// searched may still avoid).
+enum ScoreBound : int8_t { SCORE_EXACT = 0, SCORE_LOWER = 1, SCORE_UPPER = 2 };
+
 // One principal variation of the main thread.
 struct SearchProgress {
   int thread;
@@ -11,6 +16,7 @@ struct SearchProgress {
   int depth;
   int seldepth;
   int score;  // as shown: tablebase results already folded in
+  int bound;  // ScoreBound
   float elapsed;
   uint64_t nodes;
   uint64_t tbhits;

@@ -46,6 +46,9 @@ enum SearchState : uint8_t {
   STATE_FINISHED = 0x10,
 };
 
+// More than any position has legal moves.
+constexpr int MAX_SEARCHMOVES = 256;
+
 // What a search is given: the shell fixes these before the search starts
 // (the master thread adds `nps_limited` before its helpers start); while it
 // runs, the search only reads them.
@@ -70,6 +73,9 @@ struct SearchLimits {
   float calib_elo;
   float target_nps;
   int16_t nps_limited;
+  // "go searchmoves": the only root moves to search (none given: all of them).
+  int16_t searchmoves_count;
+  Move searchmoves[MAX_SEARCHMOVES];
 };
 
 // What is signalled while a search runs, by the shell and the search threads
@@ -89,6 +95,7 @@ struct SearchResults {
   std::atomic<int8_t> result_depth;
   uint8_t seldepth;
   std::atomic<int16_t> score;
+  int8_t score_bound;  // ScoreBound of `score`
   Move pv[MAX_PLY];
   std::atomic<int8_t> best_change_depth;
   std::atomic<uint8_t> single_reply;

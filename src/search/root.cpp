@@ -83,7 +83,16 @@ constexpr int ITERATION_CAP = 68;
 constexpr int HISTORY_END = HIST_SIZE - 17;
 }  // namespace
 
-void report_search_info(int thread, int n, int depth, int score, const Move* pv) {
+// What the root's score so far is. A window that failed gives a bound; a
+// mate against us is only proved once every root move has been searched.
+static int published_bound(int v, int wa, int wb, bool moves_left) {
+  if (v >= wb) return SCORE_LOWER;
+  if (v <= wa) return SCORE_UPPER;
+  if (v < -MATE_LIKE && moves_left) return SCORE_LOWER;
+  return SCORE_EXACT;
+}
+
+void report_search_info(int thread, int n, int depth, int score, const Move* pv, int bound) {
   std::lock_guard<std::mutex> guard(info_lock);
   SearchControl& sc = search_control;
   update_totals();
@@ -95,6 +104,7 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv)
   p.depth = depth;
   p.seldepth = sc.seldepth - 1;
   p.score = shown_score(score);
+  p.bound = p.score == score ? bound : SCORE_EXACT;  // a tablebase result is no bound
   p.elapsed = sc.elapsed.load(std::memory_order_relaxed);
   p.nodes = sc.totals[0];
   p.tbhits = sc.totals[7];
@@ -104,8 +114,9 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv)
   search_report_hooks.progress(p);
 }
 
-static void publish(ThreadData* td) {
+static void publish(ThreadData* td, int bound) {
   SearchControl& sc = search_control;
+  sc.score_bound = int8_t(bound);
   if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(td->completed_depth, std::memory_order_relaxed);
   sc.result_depth.store(td->completed_depth, std::memory_order_relaxed);
   sc.score.store(td->score, std::memory_order_relaxed);
@@ -116,7 +127,7 @@ static void publish(ThreadData* td) {
   float noise = search_snapshot.noise;
   if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= noise) && noise != NOISE_NEVER &&
       sc.pv[1] != 0)
-    report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+    report_search_info(0, 0, sc.result_depth, sc.score, sc.pv, bound);
 }
 
 // Root ordering key before the first iteration.
@@ -149,8 +160,51 @@ static void sort_by_score(MoveEntry* begin, MoveEntry* end) {
   }
 }
 
+static bool root_move_allowed(Move m) {
+  const SearchControl& sc = search_control;
+  if (sc.searchmoves_count <= 0) return true;
+  return std::find(sc.searchmoves, sc.searchmoves + sc.searchmoves_count, m) != sc.searchmoves + sc.searchmoves_count;
+}
+
 static bool has_pawns_and_pieces(const Position* pos, int side) {
   return pos->nonpawn_mat[side] > 0 && (pos->mat_sig[side] & 15) > 0;
+}
+
+// The main thread's MultiPV lines of the iteration being searched.
+struct KeptLine {
+  int score;
+  Move pv[MAX_PLY];
+};
+static KeptLine kept_lines[UINT8_MAX];
+
+static void keep_line(int k, int score, const Move* pv) {
+  kept_lines[k].score = score;
+  std::memcpy(kept_lines[k].pv, pv, sizeof kept_lines[k].pv);
+}
+
+// Every line of the iteration is searched: print them best first. A line
+// below the first can come out better (each is searched in its own window);
+// then it is the result, and its move leads the root list from now on.
+static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d) {
+  std::stable_sort(kept_lines, kept_lines + n,
+                   [](const KeptLine& a, const KeptLine& b) { return a.score > b.score; });
+  for (int j = 0; j < n; j++)
+    for (int i = j; i < n; i++)
+      if (moves[i].move == kept_lines[j].pv[1]) {
+        std::swap(moves[i], moves[j]);
+        break;
+      }
+  const SearchControl& sc = search_control;
+  std::memcpy(td->pv, kept_lines[0].pv, sizeof td->pv);
+  relaxed_store(td->score, kept_lines[0].score);
+  if (kept_lines[0].pv[1] != sc.pv[1] || kept_lines[0].score != sc.score.load(std::memory_order_relaxed)) {
+    relaxed_store(td->completed_depth, d);
+    publish(td, SCORE_EXACT);
+  }
+  float elapsed = sc.elapsed.load(std::memory_order_relaxed);
+  if (elapsed < search_snapshot.noise || search_snapshot.noise == NOISE_NEVER) return;
+  for (int j = 0; j < n; j++)
+    if (kept_lines[j].pv[1]) report_search_info(0, j + 1, d, kept_lines[j].score, kept_lines[j].pv);
 }
 
 void iterative_deepening(int t) {
@@ -194,7 +248,12 @@ void iterative_deepening(int t) {
   MoveEntry* moves = root->list_begin;
   int count = 0;
   for (MoveEntry* p = moves; p->move != MOVE_END; p++)
-    if (p->move != 0 && is_legal(pos, side, p->move)) moves[count++] = *p;
+    if (p->move != 0 && is_legal(pos, side, p->move) && root_move_allowed(p->move)) moves[count++] = *p;
+  if (count == 0 && sc.searchmoves_count > 0) {
+    // None of the moves the GUI named is legal here: search them all.
+    for (MoveEntry* p = moves; p->move != MOVE_END; p++)
+      if (p->move != 0 && is_legal(pos, side, p->move)) moves[count++] = *p;
+  }
   moves[count].move = MOVE_END;
   root->cursor = moves;
   td->plies[2].list_begin = &moves[count + 1];
@@ -375,7 +434,7 @@ void iterative_deepening(int t) {
             copy_child_pv(td->pv, 2, child_pv);
             td->pv[MAX_PLY - 1] = 0;
             relaxed_store(td->completed_depth, d);
-            if (main && k == 0) publish(td);
+            if (main && k == 0) publish(td, published_bound(v, wa, wb, i + 1 < count));
           }
           if (best > wa) {
             if (best >= wb) {
@@ -392,7 +451,11 @@ void iterative_deepening(int t) {
         sort_by_score(moves + k, moves + k + searched);
         for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(ROOT_MARK_UNREACHED - n);
         if (stopped()) break;
-        if (best > wa && best < wb) break;
+        if (best > wa && best < wb) {
+          // Every move of the line searched inside the window: its score is exact.
+          if (main && k == 0) sc.score_bound = SCORE_EXACT;
+          break;
+        }
         if (best <= wa) wa -= delta;
         if (best >= wb) wb += delta;
         delta *= 2;
@@ -401,11 +464,9 @@ void iterative_deepening(int t) {
       if (stopped()) break;
       // The root's own entry lets the console walk the line from the game position.
       if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
-      float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-      if (main && sc.multipv > 1 && elapsed >= search_snapshot.noise && search_snapshot.noise != NOISE_NEVER &&
-          td->pv[1])
-        report_search_info(0, k + 1, d, relaxed_load(td->score), td->pv);
+      if (main && lines > 1) keep_line(k, relaxed_load(td->score), td->pv);
     }
+    if (main && lines > 1 && !stopped()) finish_multipv_depth(td, moves, std::min(lines, count), d);
 
     // Node totals per depth.
     {

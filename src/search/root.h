@@ -4,7 +4,7 @@
 
 void iterative_deepening(int thread);
 // Gathers the totals and hands one principal variation to the progress hook.
-void report_search_info(int thread, int pv_number, int depth, int score, const Move* pv);
+void report_search_info(int thread, int pv_number, int depth, int score, const Move* pv, int bound = 0);
 void update_totals();
 // A legal root move to report when the search was stopped before any
 // root move produced a result; 0 when the root has no legal move.

@@ -3,6 +3,7 @@
 #include "search/time_control.h"
 #include <algorithm>
 #include <cmath>
+#include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -67,7 +68,8 @@ void search_setup() {
 
   // Result fields.
   sc.stop.store(0, std::memory_order_relaxed);
-  sc.score = gp->fifty > 100 ? 0 : -MATE_SCORE;
+  sc.score = fifty_move_draw(gp) ? 0 : -MATE_SCORE;
+  sc.score_bound = 0;
   sc.result_depth = 0;
   sc.main_depth = 0;
   sc.last_depth = 0;
@@ -108,7 +110,10 @@ void search_setup() {
     if (sc.ponder_enabled && sc.moves_to_go > 2) t *= 1.3f;
     if (snap.uci_elo < 2400) t *= 0.85f;
     if (sc.increment > 0) t += sc.increment * k / (2 * sc.increment + k);
-    t = std::min(t, k * 0.65f - 5 * sc.move_overhead);
+    // The increment comes back after the move, so a low clock with one still
+    // affords a real search; but never more than the clock less the lag.
+    float cap = std::min(k * 0.65f - 5 * sc.move_overhead + sc.increment, k - 2 * sc.move_overhead);
+    t = std::min(t, cap);
     t = std::max(t, 0.002f);
     sc.target_time = t;
   }
@@ -133,11 +138,13 @@ void time_check() {
   int side = sc.side_at_start;
   float r = std::max(0.0f, sc.clock[side] - elapsed);
   // Normally the first iteration always completes and 15 ms always pass. On
-  // a nearly empty clock (or a budget below 15 ms) that alone outruns a small
-  // increment move after move, so then any root result is enough.
+  // a nearly empty clock (or a budget below 15 ms) waiting the 15 ms outruns a
+  // small increment move after move, so then the first iteration is enough:
+  // it takes a millisecond and gives a searched move with a proved score.
+  // Only a clock about to run out takes a move with less behind it.
   bool hurry = clock_nearly_empty(elapsed);
   if (hurry) {
-    if (sc.result_depth.load(std::memory_order_relaxed) < 1 && elapsed < sc.target_time) return;
+    if (d < 2 && r > std::min(sc.move_overhead, 0.025f)) return;
   } else if (d <= 1 || elapsed < 0.015f) {
     return;
   }

@@ -12,6 +12,8 @@
 
 bool input_eof_quits = false;
 
+static void input_ended();
+
 void process_one_command() {
   InputReader* r = &input_reader;
   r->initialised = true;
@@ -20,10 +22,8 @@ void process_one_command() {
   } else if (!r->at_eof) {
     static char chunk[READ_CHUNK];
     int n = stdin_read_available(chunk, READ_CHUNK);
-    if (n > 0)
-      reader_feed(r, chunk, n);
-    else if (n < 0)
-      r->at_eof = true;  // never poll a closed input again
+    if (n > 0) reader_feed(r, chunk, n);
+    else if (n < 0) r->at_eof = true;  // never poll a closed input again
   }
   if (r->at_eof) reader_finish(r);
 
@@ -32,14 +32,31 @@ void process_one_command() {
     dispatch_command(command);
     return;
   }
-  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !shell_state.quit) request_quit();
+  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !shell_state.quit) input_ended();
+}
+
+// The input has closed with every command run. A search with a limit of its
+// own runs to its end and is reported; one that only "stop" would end is
+// ended so. The program quits once nothing is left to report.
+static void input_ended() {
+  SearchControl& sc = search_control;
+  uint8_t s = sc.state.load(std::memory_order_acquire);
+  if (s == STATE_IDLE) {
+    request_quit();
+    return;
+  }
+  shell_state.self_play = 0;                                           // nobody is left to watch it
+  if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) return;  // started next turn
+  bool pondering = (s & ~STATE_FINISHED) == STATE_PONDERING;
+  if (pondering || search_request.until_stop || search_request.stop_at_eof) {
+    search_request.released = true;
+    sc.stop.store(1);
+  }
 }
 
 void dispatch_command(char* command) {
-  if (shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0)
-    uci_command(command);
-  else
-    console_command(command);
+  if (shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0) uci_command(command);
+  else console_command(command);
 }
 
 void wait_for_search_end() {
@@ -69,24 +86,26 @@ void supervisor_loop() {
     // runs on no clock, so a quick "ponderhit" is read at once: the GUI's
     // clock is already running.
     bool stopping = search_control.stop.load();
-    if (s == STATE_IDLE || (s == STATE_PONDERING && !stopping) ||
+    // A finished search that waits for "stop" or "ponderhit" must hear them.
+    bool held = hold_finished_search();
+    if (s == STATE_IDLE || held || (s == STATE_PONDERING && !stopping) ||
         (search_control.elapsed.load() > 0.015f && !stopping)) {
       process_one_command();
       // The sleep is for idle polling only: a command already queued (a
       // "go" right behind its "position") or a search just requested is
       // handled at once, since the search clock starts only at its set-up.
       uint8_t after = search_control.state.load(std::memory_order_relaxed);
-      bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) ||
-                     after == STATE_GO_REQUESTED || after == STATE_PONDER_REQUESTED;
+      bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) || after == STATE_GO_REQUESTED ||
+                     after == STATE_PONDER_REQUESTED;
       if (!pending) sleep_ms(2);
     }
     if (shell_state.quit) return;
     time_check();
     s = search_control.state.load(std::memory_order_acquire);
-    if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED)
-      start_requested_search();
-    else if ((s & STATE_FINISHED) && (s != (STATE_PONDERING | STATE_FINISHED) || search_control.stop.load()))
-      // No bestmove while the GUI still ponders: a finished ponder waits for ponderhit or stop.
+    if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
+    else if ((s & STATE_FINISHED) && !hold_finished_search())
+      // No bestmove while the GUI still ponders or analyses: such a search
+      // waits for ponderhit or stop.
       report_finished_search();
     if (shell_state.quit) return;
   }
@@ -107,9 +126,7 @@ bool console_read_line(char* out, int capacity) {
     if (!stdin_wait(100)) continue;
     static char chunk[READ_CHUNK];
     int n = stdin_read_available(chunk, READ_CHUNK);
-    if (n > 0)
-      reader_feed(r, chunk, n);
-    else if (n < 0)
-      r->at_eof = true;
+    if (n > 0) reader_feed(r, chunk, n);
+    else if (n < 0) r->at_eof = true;
   }
 }

@@ -12,48 +12,55 @@
 #include "shell/output.h"
 #include "shell/platform.h"
 
-constexpr int PGN_LINE_LIMIT = 1023;
+#include <string>
 
-// Reads one line of at most `capacity - 1` characters; the rest of a longer
-// line is dropped. False at end of file.
-static bool read_pgn_line(FILE* f, char* out, int capacity) {
-  int n = 0, c;
-  bool any = false;
+// PGN from web sites keeps a whole game with its clock comments on one line,
+// so lines are read whole; only a line no game could fill is refused.
+constexpr size_t PGN_LINE_LIMIT = size_t(1) << 20;
+
+enum class LineRead { Line, End, TooLong };
+
+// Reads one line without its line break. A line over the limit is skipped to
+// its end and reported as TooLong.
+static LineRead read_pgn_line(FILE* f, std::string* out) {
+  out->clear();
+  int c;
+  bool any = false, too_long = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (n < capacity - 1) out[n++] = char(c);
+    if (out->size() < PGN_LINE_LIMIT) out->push_back(char(c));
+    else too_long = true;
   }
-  out[n] = 0;
-  if (n > 0 && out[n - 1] == '\r') out[--n] = 0;
-  return any;
+  if (!out->empty() && out->back() == '\r') out->pop_back();
+  if (too_long) return LineRead::TooLong;
+  return any ? LineRead::Line : LineRead::End;
 }
 
-// Which game of the file to load: by number, by a text in one of its lines, or the first.
-struct GameChoice {
-  int number;  // 0 when chosen by text
-  const char* text;
-};
-
 static int find_game_by_text(FILE* f, const char* text) {
-  char line[PGN_LINE_LIMIT + 1];
+  std::string line;
   int game = 0;
-  while (read_pgn_line(f, line, sizeof line)) {
-    if (std::strstr(line, "[Event ")) ++game;
-    if (std::strstr(line, text)) return game < 1 ? 1 : game;
+  for (LineRead r; (r = read_pgn_line(f, &line)) != LineRead::End;) {
+    if (r == LineRead::TooLong) continue;
+    if (line.find("[Event ") != std::string::npos) ++game;
+    if (line.find(text) != std::string::npos) return game < 1 ? 1 : game;
   }
   return 0;
 }
 
 // Plays the move words of one line of movetext; false at the first word that
-// is not a move of the position.
-static bool play_movetext(char* text) {
-  for (char* word = std::strtok(text, " \t"); word; word = std::strtok(nullptr, " \t")) {
+// is not a move of the position, or when the game record is full.
+static bool play_movetext(std::string& text) {
+  for (char* word = std::strtok(text.data(), " \t"); word; word = std::strtok(nullptr, " \t")) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
     if (!*word) continue;
     Move m;
-    if (!parse_move(&game_td->pos, word, &m) || !game_make_move(&game_td->pos, m)) {
+    if (!parse_move(&game_td->pos, word, &m)) {
       print_linef("can't parse move '%s'", word);
+      return false;
+    }
+    if (!game_make_move(&game_td->pos, m)) {
+      print_linef("game too long, loading stopped before move %d (%s)", game_td->hist_len / 2 + 1, word);
       return false;
     }
   }
@@ -80,34 +87,41 @@ void console_load(const ConsoleWords& w) {
     wanted = find_game_by_text(f, tag);
     std::rewind(f);
   }
-  char line[PGN_LINE_LIMIT + 1];
-  char text[PGN_LINE_LIMIT + 1];  // movetext of the line outside comments
-  int game = 0, text_len = 0;
+  std::string line;
+  std::string text;  // movetext of the line outside comments
+  int game = 0, line_number = 0;
   bool in_comment = false;
   bool ok = wanted > 0;
-  while (ok && read_pgn_line(f, line, sizeof line)) {
-    if (std::strstr(line, "[Event ")) {
+  for (LineRead r; ok && (r = read_pgn_line(f, &line)) != LineRead::End;) {
+    ++line_number;
+    if (line.find("[Event ") != std::string::npos) {
       ++game;
       if (game > wanted) break;
     }
     if (game != wanted) continue;
+    if (r == LineRead::TooLong) {
+      print_linef("line %d is too long, loading stopped", line_number);
+      break;
+    }
     if (!in_comment && line[0] == '[') continue;
-    for (const char* p = line; *p; ++p) {
+    for (char c : line) {
       if (in_comment) {
-        if (*p == '}') in_comment = false;
-      } else if (*p == '{') {
+        if (c == '}') in_comment = false;
+      } else if (c == '{') {
         in_comment = true;
-      } else if (text_len < PGN_LINE_LIMIT) {
-        text[text_len++] = *p;
+      } else {
+        text.push_back(c);
       }
     }
     if (in_comment) {
-      if (text_len < PGN_LINE_LIMIT) text[text_len++] = ' ';
-      continue;  // the comment goes on in the next line
+      text.push_back(' ');
+      // The comment goes on in the next line; a comment that never closes
+      // cannot make the kept text grow past a line.
+      if (text.size() > PGN_LINE_LIMIT) text.clear();
+      continue;
     }
-    text[text_len] = 0;
     ok = play_movetext(text);
-    text_len = 0;
+    text.clear();
   }
   std::fclose(f);
   game_td->states[game_td->hist_len].move = MOVE_NONE;

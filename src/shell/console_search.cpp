@@ -12,14 +12,21 @@
 #include "shell/console.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/requests.h"
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/trace.h"
 
+// Far above any machine's node rate: a larger cap is no cap at all.
+constexpr double MAX_TARGET_NPS = 1e10;
+
 static void request_search() { search_control.state.store(STATE_GO_REQUESTED); }
 
-void console_stop(const ConsoleWords&) { search_control.stop.store(1); }
+void console_stop(const ConsoleWords&) {
+  search_request.released = true;
+  search_control.stop.store(1);
+}
 
 void console_mv(const ConsoleWords&) {
   shell_state.analysis = 0;
@@ -29,12 +36,16 @@ void console_mv(const ConsoleWords&) {
 void console_analyse(const ConsoleWords& words) {
   SearchControl& sc = search_control;
   if (!console_position_playable()) return;
-  sc.depth_limit = 66;
+  constexpr int ANALYSIS_DEPTH = 66;  // no depth given: as deep as the search goes
+  sc.depth_limit = ANALYSIS_DEPTH;
   sc.level_moves = 1;
   sc.level_time = 99999;
   int64_t d = read_int(words.word[1]);
-  if (d >= 1 && d <= 65) sc.depth_limit = int8_t(d);
+  if (d >= 1 && d < ANALYSIS_DEPTH) sc.depth_limit = int8_t(d);
   if (sc.use_hash == 1 && tt_entries) tt_clear();
+  // An analysis without a depth runs until "."; piped input that ends must
+  // end it the same way. One with a depth runs to it.
+  search_request.stop_at_eof = sc.depth_limit == ANALYSIS_DEPTH;
   shell_state.analysis = 1;
   request_search();
 }
@@ -83,11 +94,11 @@ void console_trace(const ConsoleWords& words) { set_trace_level(int(clamp_int(re
 // "set level": seconds, or minutes:seconds.
 static float read_level_time(const char* text) {
   const char* colon = std::strchr(text, ':');
-  if (!colon) return float(read_float(text));
+  if (!colon) return float(clamp_seconds(read_float(text)));
   char minutes[32] = {};
   size_t len = std::min<size_t>(size_t(colon - text), sizeof minutes - 1);
   std::memcpy(minutes, text, len);
-  return float(read_float(minutes) * 60 + read_float(colon + 1));
+  return float(clamp_seconds(clamp_seconds(read_float(minutes) * 60) + clamp_seconds(read_float(colon + 1))));
 }
 
 void console_set(const ConsoleWords& words) {
@@ -99,7 +110,7 @@ void console_set(const ConsoleWords& words) {
   if (std::strcmp(name, "hash") == 0) {
     sc.use_hash = uint8_t(clamp_int(v, 0, 255));
   } else if (std::strcmp(name, "noise") == 0) {
-    shell_state.noise = float(read_float(value));
+    shell_state.noise = float(clamp_seconds(read_float(value)));
   } else if (std::strstr(name, "multipv")) {
     settings.multipv = int16_t(clamp_int(v, 1, 255));
   } else if (std::strcmp(name, "debug") == 0) {
@@ -107,14 +118,14 @@ void console_set(const ConsoleWords& words) {
   } else if (std::strcmp(name, "level") == 0) {
     sc.level_moves = uint8_t(clamp_int(v, 0, 255));
     sc.level_time = read_level_time(words.word[3]);
-    sc.increment = float(read_float(words.word[4]));
+    sc.increment = float(clamp_seconds(read_float(words.word[4])));
     sc.clock[0] = sc.clock[1] = sc.level_time;
     print_linef("set level to %d moves in %0.2f seconds, inc %0.2f", int(sc.level_moves), sc.level_time,
                 sc.increment);
   } else if (std::strcmp(name, "depth") == 0) {
     sc.depth_limit = int8_t(clamp_int(v, -128, 66));
   } else if (std::strcmp(name, "target_nps") == 0) {
-    sc.target_nps = float(read_float(value));
+    sc.target_nps = float(std::clamp(read_float(value), 0.0, MAX_TARGET_NPS));
     settings.limit_strength = 1;
     print_linef("target_nps set to %.0f", sc.target_nps);
   } else if (std::strcmp(name, "ss") == 0) {

@@ -14,6 +14,11 @@ double read_float(const char* text) {
   return std::isfinite(v) ? v : 0;
 }
 
+double clamp_seconds(double seconds) {
+  if (!(seconds > 0)) return 0;  // NaN too
+  return seconds > SECONDS_LIMIT ? SECONDS_LIMIT : seconds;
+}
+
 int64_t clamp_int(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void copy_field(char* field, int size, const char* text) {

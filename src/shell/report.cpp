@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -80,8 +81,11 @@ void report_progress(const SearchProgress& p) {
     pv_text(p.pv, text, sizeof text);
     char mpv[24] = "";
     if (search_snapshot.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", p.line);
-    char st[24];
+    char st[40];
     score_text(p.score, st, sizeof st);
+    // A bound is marked so a GUI does not show it as the evaluation.
+    if (p.bound == SCORE_LOWER) std::strcat(st, " lowerbound");
+    else if (p.bound == SCORE_UPPER) std::strcat(st, " upperbound");
     std::snprintf(
         line, sizeof line,
         "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv %s", mpv,
@@ -138,7 +142,7 @@ void report_final_info() {
   bool stopped = sc.stop.load(std::memory_order_relaxed);
   if (!stopped && sc.elapsed.load(std::memory_order_relaxed) < noise) return;
   if (noise == NOISE_NEVER || sc.result_depth == 0 || sc.pv[1] == 0) return;
-  report_search_info(0, 1, sc.result_depth, sc.score, sc.pv);
+  report_search_info(0, 1, sc.result_depth, sc.score, sc.pv, sc.score_bound);
 }
 
 void report_console_result(Move best) {

@@ -18,7 +18,9 @@
 #include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
+#include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
@@ -54,16 +56,35 @@ void calibrate_speed() {
   print_linef("info string et= %.3f, calibration nps= %0.0f", elapsed, sc.calib_nps);
 }
 
+SearchRequest search_request;
+
+static char refusal[160];
+// Set while no search can answer for the GUI's game: "bestmove 0000" then.
+static bool null_answer = false;
+
+const char* game_refusal() { return refusal; }
+
+void reset_search_request() {
+  search_request = SearchRequest{};
+  refusal[0] = 0;
+  null_answer = false;
+}
+void set_game_refusal(const char* reason) { copy_field(refusal, sizeof refusal, reason ? reason : ""); }
+
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
+  search_request.released = false;
+  search_request.final_shown = false;
   prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
-  const char* unsound = position_unsound_reason(&game_td->pos);
+  null_answer = refusal[0] != 0 && shell_state.protocol == PROTOCOL_UCI;
+  if (null_answer) print_linef("info string no search: %s", refusal);
+  const char* unsound = null_answer ? nullptr : position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   // Analysis wants the search's view, not an instant answer from the book.
   bool wants_move = requested == STATE_GO_REQUESTED && !shell_state.analysis;
-  Move book = wants_move && settings.own_book && !unsound ? game_book_move() : MOVE_NONE;
+  Move book = wants_move && settings.own_book && !unsound && !null_answer ? game_book_move() : MOVE_NONE;
   if (book) {
     // Played at once: no search ran, so nothing of an earlier one may be reported.
     sc.pv[1] = book;
@@ -73,7 +94,7 @@ void start_requested_search() {
     sc.state.store(uint8_t(STATE_SEARCHING | STATE_FINISHED), std::memory_order_release);
     return;
   }
-  if (game_td->pos.fifty > 100 || unsound) {
+  if (null_answer || unsound || fifty_move_draw(&game_td->pos)) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
                            STATE_FINISHED),
                    std::memory_order_release);
@@ -83,17 +104,48 @@ void start_requested_search() {
   if (start_search(requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) != 0) std::exit(-1);
 }
 
+// The result lines before the answer. A root without a legal move has no
+// line of its own: a GUI still gets its score, mated or drawn.
+static void show_final_lines() {
+  if (null_answer) return;
+  report_final_info();
+  SearchControl& sc = search_control;
+  Position* pos = &game_td->pos;
+  if (shell_state.protocol != PROTOCOL_UCI || sc.result_depth < 1 || sc.pv[1] || first_legal_move(pos)) return;
+  bool mated = is_attacked(pos, pos->king_sq[pos->side], pos->side ^ 1);
+  print_line(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+}
+
+bool hold_finished_search() {
+  uint8_t s = search_control.state.load(std::memory_order_acquire);
+  if (!(s & STATE_FINISHED) || search_request.released) return false;
+  if (s != (STATE_PONDERING | STATE_FINISHED) && !search_request.until_stop) return false;
+  if (!search_request.final_shown) {
+    show_final_lines();
+    search_request.final_shown = true;
+  }
+  return true;
+}
+
 void report_finished_search() {
   SearchControl& sc = search_control;
-  report_final_info();
+  if (!search_request.final_shown) show_final_lines();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
   // A search stopped before its first root result, or one not run because
   // the fifty-move count is over, still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
-  if (shell_state.protocol == PROTOCOL_UCI) print_bestmove(best, ponder);
-  else report_console_result(best);
+  if (null_answer) {
+    print_line("bestmove 0000");
+    best = MOVE_NONE;
+  } else if (shell_state.protocol == PROTOCOL_UCI) {
+    print_bestmove(best, ponder);
+  } else {
+    report_console_result(best);
+  }
+  null_answer = false;
+  search_request = SearchRequest{};
   sc.stop.store(0, std::memory_order_relaxed);
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 
@@ -109,4 +161,15 @@ void report_finished_search() {
       shell_state.self_play = 0;
     }
   }
+}
+
+void end_search_with_report() {
+  SearchControl& sc = search_control;
+  uint8_t s = sc.state.load(std::memory_order_acquire);
+  if (s == STATE_IDLE) return;
+  if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
+  search_request.released = true;
+  sc.stop.store(1, std::memory_order_relaxed);
+  while (!(sc.state.load(std::memory_order_acquire) & STATE_FINISHED)) sleep_ms(1);
+  report_finished_search();
 }

@@ -1,8 +1,36 @@
 // Turning search requests into running searches and finished ones into reports.
 #pragma once
 
+// What the shell remembers about the search it asked for, so that every "go"
+// gets exactly one "bestmove" and only when the protocol allows it.
+struct SearchRequest {
+  // "go infinite": a search that ends by itself still waits for "stop".
+  bool until_stop;
+  // Ended as by "stop" when the input closes ("go infinite", console analysis).
+  bool stop_at_eof;
+  // "stop" (or the end of input) came: a held search may answer now.
+  bool released;
+  // The final progress lines of a held search are already out.
+  bool final_shown;
+};
+
+extern SearchRequest search_request;
+
+// Why the game could not be set up as the GUI described it ("" when it was):
+// a "go" then answers "bestmove 0000" rather than a move of another game.
+const char* game_refusal();
+void set_game_refusal(const char* reason);
+// Forgets the request and any refusal, as at start.
+void reset_search_request();
+
 void time_check();
 void start_requested_search();
+// True while a finished search must hold its answer (ponder or "go infinite"
+// waiting for "ponderhit" or "stop"); prints its result lines once meanwhile.
+bool hold_finished_search();
 void report_finished_search();
+// Ends a running or requested search as "stop" does, with its report, so a
+// command that changes the game never leaves a "go" unanswered.
+void end_search_with_report();
 // Measures the evaluation speed on the start position for the strength limit.
 void calibrate_speed();

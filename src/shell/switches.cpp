@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
+#include "shell/usage.h"
 
 int tool_mode = TOOL_ENGINE;
 
@@ -23,11 +24,20 @@ int read_switches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto is = [a](const char* s) { return std::strcmp(a, s) == 0; };
+    // A person asking what the program is: answer and leave, start nothing.
+    if (is("-h") || is("--help")) {
+      print_usage();
+      return 0;
+    }
+    if (is("--version")) {
+      print_version();
+      return 0;
+    }
     if (is("-uci")) shell_state.protocol = PROTOCOL_UCI;
     else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
     else if (is("-log")) settings.log = 1;
     else if (is("-numa")) shell_state.numa = 1;
-    else if (is("-noise")) shell_state.noise = float(read_float(value(i)));
+    else if (is("-noise")) shell_state.noise = float(clamp_seconds(read_float(value(i))));
     else if (is("-quiet")) {
       settings.log = 0;
       shell_state.noise = NOISE_NEVER;
@@ -38,15 +48,15 @@ int read_switches(int argc, char** argv) {
       sc.depth_limit = int8_t(clamp_int(read_int(value(i)), 0, 66));
     } else if (is("-t")) {
       sc.level_moves = 1;
-      double t = read_float(value(i));
-      sc.level_time = float(t < 0 ? 0 : t > 1e7 ? 1e7 : t);
+      sc.level_time = float(clamp_seconds(read_float(value(i))));
     } else if (is("-n")) {
       sc.level_moves = 1;
       sc.level_time = 1000;
       sc.node_limit = uint64_t(clamp_int(read_int(value(i)), 0, int64_t(1) << 50));
     } else if (is("-nps")) {
       double rate = read_float(value(i));
-      if (rate < 1) rate = 1;
+      if (!(rate >= 1)) rate = 1;
+      if (rate > 1e10) rate = 1e10;  // far above any machine's rate
       sc.target_nps = float(rate);
       settings.limit_strength = 1;
       settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));

@@ -1,13 +1,13 @@
 #include "shell/trace.h"
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "shell/output.h"
 #include "search/records.h"
+#include "shell/output.h"
 #include "shell/shell_state.h"
 
+static constexpr const char* TRACE_FILE = "trace.txt";
 static FILE* trace_file = nullptr;
 static int last_ply = 0;
 static int last_iteration = -1;
@@ -18,10 +18,7 @@ void trace_move(const Position* pos, Move move) {
   // Only search threads are traced, not moves played on the game itself.
   if (shell_state.trace_level == 0 || !pos->thread || thread_of(pos)->thread_index == GAME_THREAD_INDEX) return;
   std::lock_guard<std::mutex> guard(trace_lock);
-  if (!trace_file) {
-    trace_file = std::fopen("trace.txt", "w");
-    if (!trace_file) std::_Exit(0);
-  }
+  if (!trace_file) return;  // opened, or refused, when the level was set
   const ThreadData* td = thread_of(pos);
   int ply = td->ply;
   if (ply > shell_state.trace_level || ply < 0 || ply >= MAX_PLY) return;
@@ -48,6 +45,17 @@ void close_trace() {
 }
 
 void set_trace_level(int level) {
-  shell_state.trace_level = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
+  level = level < 0 ? 0 : level > 255 ? 255 : level;
+  if (level > 0) {
+    // Opened here, in the main thread, so a file that cannot be made is
+    // reported to the person who asked instead of ending the program mid-search.
+    std::lock_guard<std::mutex> guard(trace_lock);
+    if (!trace_file) trace_file = std::fopen(TRACE_FILE, "w");
+    if (!trace_file) {
+      print_linef("cannot create %s, no trace", TRACE_FILE);
+      level = 0;
+    }
+  }
+  shell_state.trace_level = uint8_t(level);
   trace_hook = shell_state.trace_level ? trace_move : nullptr;
 }

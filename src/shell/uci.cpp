@@ -8,6 +8,7 @@
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/report.h"
+#include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 
@@ -40,7 +41,9 @@ static void uci_ponderhit(char*) {
 }
 
 static void uci_stop(char*) {
-  if (search_control.state.load() != STATE_IDLE) search_control.stop = 1;
+  if (search_control.state.load() == STATE_IDLE) return;
+  search_request.released = true;
+  search_control.stop = 1;
 }
 
 static void uci_quit(char*) { request_quit(); }

@@ -1,10 +1,12 @@
 // "go": the limits of the next search, converted to seconds, and the request.
 #include <cstdlib>
 #include <cstring>
+#include "board/notation.h"
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/numbers.h"
+#include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
 
@@ -17,12 +19,40 @@ static const char* keyword_value(const char* args, const char* keyword) {
   return read_token(p);
 }
 
-static float seconds_from_ms(const char* word) {
-  double v = read_float(word) * 0.001;
-  if (v < 0) v = 0;
-  if (v > 1e7) v = 1e7;
-  return float(v);
+// The words that end a "searchmoves" list.
+static bool is_go_keyword(const char* word) {
+  static const char* const KEYWORDS[] = {"wtime", "btime", "winc",     "binc",     "movestogo",   "depth",
+                                         "nodes", "mate",  "movetime", "infinite", "searchmoves", "ponder"};
+  for (const char* k : KEYWORDS)
+    if (std::strcmp(word, k) == 0) return true;
+  return false;
 }
+
+// "searchmoves m1 m2 ...": the root moves the search is restricted to. Words
+// that are no legal move of the game are left out.
+static void read_searchmoves(const char* args) {
+  SearchControl& sc = search_control;
+  sc.searchmoves_count = 0;
+  const char* p = std::strstr(args, "searchmoves");
+  if (!p) return;
+  p += std::strlen("searchmoves");
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (!*p) return;
+    char word[16];
+    size_t len = std::strcspn(p, " ");
+    size_t n = len < sizeof word - 1 ? len : sizeof word - 1;
+    std::memcpy(word, p, n);
+    word[n] = 0;
+    p += len;
+    if (is_go_keyword(word)) return;
+    Move m = MOVE_NONE;
+    if (len < sizeof word && parse_move(&game_td->pos, word, &m) && sc.searchmoves_count < MAX_SEARCHMOVES)
+      sc.searchmoves[sc.searchmoves_count++] = m;
+  }
+}
+
+static float seconds_from_ms(const char* word) { return float(clamp_seconds(read_float(word) * 0.001)); }
 
 // Limits a "go" does not name come from the command line, never from an
 // earlier "go": a "go nodes 1000" must not cap the next timed search.
@@ -36,10 +66,8 @@ void remember_go_base_limits() {
 
 void uci_go(const char* args) {
   SearchControl& sc = search_control;
-  if (sc.state.load() != STATE_IDLE) {
-    sc.stop = 1;
-    wait_for_search_end();
-  }
+  // Every "go" gets its "bestmove": one still running answers before the next starts.
+  end_search_with_report();
   sc.level_moves = 0;
   sc.depth_limit = base_depth_limit;
   sc.node_limit = base_node_limit;
@@ -75,13 +103,17 @@ void uci_go(const char* args) {
     sc.increment = 0;
     sc.level_time = seconds_from_ms(v);
   }
-  shell_state.analysis = std::strstr(args, "infinite") != nullptr;
-  if (shell_state.analysis) {
+  bool infinite = std::strstr(args, "infinite") != nullptr;
+  shell_state.analysis = infinite;
+  search_request.until_stop = infinite;
+  search_request.stop_at_eof = infinite;
+  if (infinite) {
     sc.level_time = 1e7f;
     sc.increment = 0;
     sc.node_limit = 0;
     sc.depth_limit = 66;
     sc.level_moves = 1;
   }
+  read_searchmoves(args);
   sc.state = std::strstr(args, "ponder") ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED;
 }

@@ -1,4 +1,5 @@
 // "position" and "ucinewgame": setting up the game the GUI describes.
+#include <cstdio>
 #include <cstring>
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -9,6 +10,7 @@
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/output.h"
+#include "shell/requests.h"
 #include "shell/uci.h"
 
 // Plays the move words in order; stops at the first one that is not legal
@@ -25,24 +27,27 @@ static void play_move_list(const char* text) {
     word[n] = 0;
     text += len;
     Move m = MOVE_NONE;
+    char reason[160];
     if (len >= sizeof word || !parse_move(pos, word, &m)) {
-      print_linef("info string illegal move %s", word);
+      std::snprintf(reason, sizeof reason, "illegal move %s", word);
+      print_linef("info string %s", reason);
+      set_game_refusal(reason);
       return;
     }
     if (!game_make_move(pos, m)) {
-      print_linef("info string game too long, move %s not played", word);
+      std::snprintf(reason, sizeof reason, "game too long, move %s not played", word);
+      print_linef("info string %s", reason);
+      set_game_refusal(reason);
       return;
     }
   }
 }
 
 void uci_position(char* args) {
-  // Search threads copy the game when they start: never change it under them.
-  // A search of a game that has been replaced has no answer worth giving.
-  if (search_control.state.load() != STATE_IDLE) {
-    search_control.stop = 1;
-    wait_for_search_end();
-  }
+  // Search threads copy the game when they start: never change it under
+  // them. A search still running is ended as by "stop", with its bestmove,
+  // so the GUI is never left waiting for one.
+  end_search_with_report();
   const char* moves = nullptr;
   if (char* m = std::strstr(args, "moves")) {
     *m = 0;
@@ -56,12 +61,19 @@ void uci_position(char* args) {
     f += 3;
     while (*f == ' ') ++f;
     // A position the engine cannot search is refused; the old game stays.
-    int r = set_from_fen_checked(pos, f);
-    if (r == -2) return;
+    const char* why = nullptr;
+    int r = set_from_fen_checked(pos, f, &why);
+    if (r == -2) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason, "position refused: %s", why ? why : "not playable");
+      set_game_refusal(reason);
+      return;
+    }
     if (r == -1) drop_unfit_castling(pos);
   } else {
     return;
   }
+  set_game_refusal(nullptr);  // the GUI's game is ours again, unless a move is refused
   if (moves) play_move_list(moves);
   // Nothing to replay with the console's redo.
   game_td->states[game_td->hist_len].move = MOVE_NONE;
@@ -69,10 +81,7 @@ void uci_position(char* args) {
 
 void uci_ucinewgame() {
   SearchControl& sc = search_control;
-  if (sc.state.load() != STATE_IDLE) {
-    sc.stop = 1;
-    wait_for_search_end();
-  }
+  end_search_with_report();
   sc.level_moves = 0;
   sc.level_time = 60;
   sc.increment = 0;

@@ -104,7 +104,7 @@ TEST(Fen, RoundTripsAndKeyTerms) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6",
       "4k3/8/8/8/8/8/8/4K3 b - -",
   };
   for (const char* f : fens) {
@@ -113,13 +113,13 @@ TEST(Fen, RoundTripsAndKeyTerms) {
     expect_consistent(b.pos());
   }
   // The en-passant term and the side bit are separate parts of the key.
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - e3");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - e3");
   EXPECT_EQ(b.pos()->ep_square, 20);
   uint64_t with_ep = b.pos()->key;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - -");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - -");
   EXPECT_EQ(with_ep ^ b.pos()->key, zobrist[0][20] & ~1ull);
   uint64_t black = b.pos()->key;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 w - -");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 w - -");
   EXPECT_EQ(black ^ b.pos()->key, 1ull);
   // No castling rights still hashes the castle term for value 0.
   Position p = *b.pos();
@@ -134,9 +134,17 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   EXPECT_EQ(0, set_from_fen(b.pos(), "8/8/8/8/8/8/8/8 w - -"));
   EXPECT_EQ(b.pos()->king_sq[0], NO_SQUARE);
   EXPECT_EQ(b.pos()->castle, 0);
+  // A notice like any other: "info string" first for a GUI, bare at the console.
+  int16_t protocol = shell_state.protocol;
+  shell_state.protocol = PROTOCOL_UCI;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
+  shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
   std::string out = testing::internal::GetCapturedStdout();
+  shell_state.protocol = protocol;
   EXPECT_EQ(out, "Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
   EXPECT_EQ(b.pos()->castle, 15);
   // Rights kept from such a text never produce a castling without its rook.
@@ -167,16 +175,19 @@ TEST(Fen, FieldCornerCases) {
       {"  4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - -"},
       {"r3k3/8/8/8/8/8/8/4K2R   b   Kq", "r3k3/8/8/8/8/8/8/4K2R b Kq -"},
       {"r7/pppppppppp/8/8/8/8/8/4K2k w - -", "rp6/pppppppp/8/8/8/8/8/4K2k w - -"},  // spill keeps a8
-      {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},       // ends after the placement
+      {"4k3/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3 w - -"},                         // ends after the placement
       {"4k3/8/8/8/8/8/8/4K3 ", "4k3/8/8/8/8/8/8/4K3 w - -"},
       {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - -"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
+      // En-passant squares no double step explains are dropped, and so are
+      // those no pawn of the side to move can take on.
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
-      // En-passant squares no double step explains are dropped.
-      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},     // wrong side to move
-      {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},         // no pawn passed
-      {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"}, // square occupied
-      {"3r3k/4P3/8/8/8/8/8/K7 w - d8", "3r3k/4P3/8/8/8/8/8/K7 w - -"},     // last rank
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"},
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", "4k3/8/8/8/4P3/8/8/4K3 w - -"},      // wrong side to move
+      {"4k3/8/8/8/8/8/8/4K3 b - e3", "4k3/8/8/8/8/8/8/4K3 b - -"},          // no pawn passed
+      {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", "4k3/8/8/8/4P3/4N3/8/4K3 b - -"},  // square occupied
+      {"3r3k/4P3/8/8/8/8/8/K7 w - d8", "3r3k/4P3/8/8/8/8/8/K7 w - -"},      // last rank
       {"4k3/8/8/8/8/8/8/4K3 w - e", "4k3/8/8/8/8/8/8/4K3 w - -"},           // file only: e1
       {"4k3/8/8/3Pp3/8/8/8/4K3 w - 3e6", "4k3/8/8/3Pp3/8/8/8/4K3 w - e6"},  // a letter restarts
   };
@@ -190,9 +201,13 @@ TEST(Fen, FieldCornerCases) {
   }
   // A refused text is echoed whole, not cut short.
   std::string long_text = "4k3/8/8/8/8/8/8/4K3 w KQ - " + std::string(600, 'x');
+  int16_t protocol = shell_state.protocol;
+  shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), long_text.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal EPD - " + long_text + "\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  shell_state.protocol = protocol;
+  EXPECT_EQ(out, "Illegal EPD - " + long_text + "\n");
 }
 
 // Texts no GUI would send: whatever set_from_fen makes of them, generation
@@ -266,13 +281,13 @@ TEST(Fen, CheckedReadingRefusesUnsearchablePositions) {
   ASSERT_EQ(0, set_from_fen(b.pos(), START_FEN));
   Position before = *b.pos();
   const char* bad[] = {
-      "8/8/8/8/8/8/8/8 w - -",                          // no kings
-      "4k3/8/8/8/8/8/8/3KK3 w - -",                     // two white kings
-      "P3k3/8/8/8/8/8/8/4K3 w - -",                     // pawn on the last rank
-      "4k3/8/8/8/8/8/PPPPPPPP/P3K3 w - -",              // pawn on the first rank
-      "4k3/pppppppp/p7/8/8/8/8/4K3 w - -",              // nine pawns
-      "4k3/8/8/8/8/8/8/4K2r b - -",                     // side not to move in check
-      "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - -",          // seventeen black pieces
+      "8/8/8/8/8/8/8/8 w - -",                   // no kings
+      "4k3/8/8/8/8/8/8/3KK3 w - -",              // two white kings
+      "P3k3/8/8/8/8/8/8/4K3 w - -",              // pawn on the last rank
+      "4k3/8/8/8/8/8/PPPPPPPP/P3K3 w - -",       // pawn on the first rank
+      "4k3/pppppppp/p7/8/8/8/8/4K3 w - -",       // nine pawns
+      "4k3/8/8/8/8/8/8/4K2r b - -",              // side not to move in check
+      "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - -",  // seventeen black pieces
   };
   for (const char* f : bad) {
     testing::internal::CaptureStdout();
@@ -457,10 +472,17 @@ TEST(MakeMove, EveryKindRestoresBitForBit) {
   EXPECT_EQ(b.pos()->board[sq("f1")], make_piece(WHITE, ROOK));
   make_move(b.pos(), mv("a8", "a1"));
   EXPECT_EQ(b.pos()->castle, 4);
+  // A double step sets the en-passant square only when an enemy pawn can take there.
   set_from_fen(b.pos(), START_FEN);
+  make_move(b.pos(), mv("e2", "e4"));
+  EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
+  expect_consistent(b.pos());
+  set_from_fen(b.pos(), "4k3/8/8/8/5p2/8/4P3/4K3 w - -");
   make_move(b.pos(), mv("e2", "e4"));
   EXPECT_EQ(b.pos()->ep_square, 20);
   expect_consistent(b.pos());
+  unmake_move(b.pos());
+  EXPECT_EQ(b.pos()->ep_square, NO_SQUARE);
   // The fifty-move count stops at its largest value instead of wrapping.
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
   b.pos()->fifty = 254;
@@ -511,7 +533,7 @@ TEST(MakeMove, RandomGamesStayConsistent) {
 
 TEST(MakeMove, NullMoveTouchesOnlyEpAndSide) {
   TestBlock b;
-  set_from_fen(b.pos(), "4k3/8/8/8/4P3/8/8/4K3 b - e3");
+  set_from_fen(b.pos(), "4k3/8/8/8/3pP3/8/8/4K3 b - e3");
   b.pos()->fifty = 9;
   uint64_t key = b.pos()->key;
   make_null(b.pos());
@@ -568,14 +590,31 @@ TEST(Draw, RepetitionAndFiftyMoves) {
   game_make_move(b.pos(), mv("f3", "g1"));
   game_make_move(b.pos(), mv("f6", "g8"));
   EXPECT_FALSE(is_draw(b.pos(), 10));
-  // Fifty-move rule: in the search any position past 100; at the root only without legal moves.
-  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K2R w - -");
-  b.pos()->fifty = 101;
-  EXPECT_TRUE(is_draw(b.pos(), 1));
-  EXPECT_FALSE(is_draw(b.pos(), 0));
-  set_from_fen(b.pos(), "7k/5Q2/6K1/8/8/8/8/8 b - -");  // stalemate
-  b.pos()->fifty = 101;
-  EXPECT_TRUE(is_draw(b.pos(), 0));
+}
+
+TEST(MakeMove, FiftyMoveRuleDrawsFromTheHundredthHalfMoveUnlessItMates) {
+  TestBlock b;
+  struct Case {
+    const char* fen;
+    int fifty;
+    bool draw;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 99, false},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 100, true},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", 101, true},
+      {"4k3/8/8/8/8/8/8/4K2R b - -", 100, true},  // in check with a way out
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 100, true},  // stalemate
+      {"k6R/8/1K6/8/8/8/8/8 b - -", 100, false},  // mated on the hundredth half-move
+      {"k6R/8/1K6/8/8/8/8/8 b - -", 140, false},
+  };
+  for (const Case& c : cases) {
+    for (int r : {0, 1, 6}) {
+      set_from_fen(b.pos(), c.fen);
+      b.pos()->fifty = uint8_t(c.fifty);
+      EXPECT_EQ(is_draw(b.pos(), r), c.draw) << c.fen << " fifty " << c.fifty << " r " << r;
+      EXPECT_EQ(fifty_move_draw(b.pos()), c.draw) << c.fen << " fifty " << c.fifty;
+    }
+  }
 }
 
 TEST(MakeMove, GameHistoryIsBounded) {
@@ -588,7 +627,8 @@ TEST(MakeMove, GameHistoryIsBounded) {
   EXPECT_EQ(made, GAME_HIST_LIMIT);
   EXPECT_EQ(b.td->ply, 1);
   EXPECT_EQ(b.td->hist_len, GAME_HIST_LIMIT);
-  while (game_unmake_move(b.pos())) {}
+  while (game_unmake_move(b.pos())) {
+  }
   EXPECT_EQ(fen_of(b.pos()), START_FEN);
 }
 

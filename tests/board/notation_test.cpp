@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "board/movegen.h"
@@ -107,8 +108,17 @@ TEST_F(Notation, Disambiguation) {
 }
 
 TEST_F(Notation, AmbiguousInput) {
+  // The short form that two pieces share says so instead of doing nothing.
+  for (const char* fen : {"4k3/8/8/8/8/8/8/1N1NK3 w - -", "4k3/8/8/8/8/5N2/8/1N2K3 w - -"}) {
+    setup(fen);
+    auto [m, out] = parse(std::strchr(fen, '5') ? "Nd2" : "Nc3");
+    EXPECT_EQ(0, m) << fen;
+    EXPECT_EQ("ambiguous move\n", out) << fen;
+  }
+  setup("4k3/8/8/8/8/2p5/8/1N1NK3 w - -");
+  EXPECT_EQ("ambiguous move\n", parse("Nxc3").second);
   setup("4k3/8/8/8/8/8/8/1N1NK3 w - -");
-  auto [m, out] = parse("Nc3");
+  auto [m, out] = parse("Nc4");
   EXPECT_EQ(0, m);
   EXPECT_EQ("", out) << "a plain miss prints nothing";
   // Both knights stand on the first rank, so the rank spelling fits both.

@@ -120,7 +120,8 @@ TEST(GoLimits, PonderSearchThatEndsByItselfWaitsForTheGui) {
   EXPECT_EQ(line.substr(0, 13), "bestmove d1d8");
 }
 
-TEST(GoLimits, NewGoAbandonsTheRunningSearchWithoutAReply) {
+TEST(GoLimits, NewGoFirstAnswersTheRunningSearch) {
+  // Every "go" gets its own "bestmove": the running search answers, then the new one.
   Session s;
   s.engine.send("position startpos");
   s.engine.send("go infinite");
@@ -128,10 +129,11 @@ TEST(GoLimits, NewGoAbandonsTheRunningSearchWithoutAReply) {
   s.engine.send("go depth 3");
   std::vector<std::string> seen;
   ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, nullptr, &seen));
+  ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, nullptr, &seen));
   s.engine.send("isready");
   std::vector<std::string> after;
   ASSERT_TRUE(s.engine.wait_for("readyok", 2000, nullptr, &after));
-  for (auto& l : after) EXPECT_NE(l.rfind("bestmove", 0), 0u) << "only one bestmove for two go commands";
+  for (auto& l : after) EXPECT_NE(l.rfind("bestmove", 0), 0u) << "a third bestmove for two go commands";
 }
 
 TEST(GoLimits, MateInTwoIsFoundAndReported) {

@@ -86,13 +86,16 @@ struct Budget {
 
 TEST(TimeBudget, Cases) {
   const Budget cases[] = {
-      {60, 0, 20, 0, 0, 0, 3000, 2.5f},                    // 23 moves to go
-      {60, 1, 0, 0, 0, 0, 3000, 60.0f / 33 + 60.0f / 62},  // 32 to go at the start
-      {1, 2, 40, 0, 0, 0, 3000, 0.4f},                     // capped at 0.65 k - 5 overhead
-      {0.1f, 0, 40, 0, 0, 0, 3000, 0.002f},                // floor
-      {60, 0, 20, 0, 0, 1, 3000, 2.5f * 1.3f},             // pondering
-      {60, 0, 20, 0, 0, 0, 2000, 2.5f * 0.85f},            // below 2400
-      {50, 0, 10, 40, 9, 0, 3000, 5.0f},                   // UCI movestogo 9
+      {60, 0, 20, 0, 0, 0, 3000, 2.5f},                       // 23 moves to go
+      {60, 1, 0, 0, 0, 0, 3000, 60.0f / 33 + 60.0f / 62},     // 32 to go at the start
+      {1, 0, 0, 40, 1, 0, 3000, 0.4f},                        // capped at 0.65 k - 5 overhead
+      {1, 2, 40, 0, 0, 0, 3000, 1.0f / 24 + 2.0f / 5},        // the increment lifts the cap
+      {0.2f, 5, 40, 0, 0, 0, 3000, 0.1f},                     // but never past the clock less the lag
+      {0.3f, 1, 40, 0, 0, 0, 3000, 0.3f / 24 + 0.3f / 2.3f},  // a low clock still budgets the increment
+      {0.1f, 0, 40, 0, 0, 0, 3000, 0.002f},                   // floor
+      {60, 0, 20, 0, 0, 1, 3000, 2.5f * 1.3f},                // pondering
+      {60, 0, 20, 0, 0, 0, 2000, 2.5f * 0.85f},               // below 2400
+      {50, 0, 10, 40, 9, 0, 3000, 5.0f},                      // UCI movestogo 9
   };
   for (const Budget& c : cases) {
     prepare_search_globals();

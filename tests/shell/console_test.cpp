@@ -52,11 +52,11 @@ TEST(Console, MovesUndoAndRedo) {
   console("[");
   EXPECT_EQ(game_td->hist_len, 0);
   console("]");
-  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
   console("d7d5");  // a new move: the old continuation is gone
   console("]");
   EXPECT_EQ(game_td->hist_len, 2);
-  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
 }
 
 TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
@@ -80,7 +80,7 @@ TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
   ASSERT_EQ(game_td->hist_len, 1);
   console("]");
   EXPECT_EQ(game_td->hist_len, 1);
-  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -");
 }
 
 TEST(Console, RedoNamesTheMoveWithItsPromotion) {
@@ -108,7 +108,7 @@ TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
   EXPECT_EQ(game_td->hist_len, 1);
   console("]");
-  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
   tt_clear();
 }
 
@@ -214,7 +214,7 @@ TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
   console("load games.pgn 2");
   EXPECT_EQ(game_td->hist_len, 2);
   console("load games.pgn Here");
-  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -");
   std::ofstream("bad.pgn") << "[Event \"x\"]\n1.e2e4 e7e5 2.zz9 g1f3\n";
   console("load bad.pgn");
   EXPECT_EQ(game_td->hist_len, 2);  // the moves before the unreadable one stay

@@ -20,11 +20,11 @@ TEST(UciPosition, PlaysLegalMovesAndStopsAtTheFirstIllegalOne) {
   prepare_shell_globals();
   position("startpos moves e2e4 e7e5");
   EXPECT_EQ(game_td->hist_len, 2);
-  EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
 
   position("startpos moves e2e4 e7e8q d7d5");  // impossible promotion ends the list
   EXPECT_EQ(game_td->hist_len, 1);
-  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
 }
 
 TEST(UciPosition, CastlingEnPassantAndPromotionAreRecognised) {
@@ -45,7 +45,7 @@ TEST(UciPosition, RefusedFenKeepsThePreviousGame) {
   position("startpos moves d2d4");
   position("fen 8/8/8/8/8/8/8/8 w - - moves e2e4");
   EXPECT_EQ(game_td->hist_len, 1);
-  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3");
+  EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -");
 }
 
 TEST(UciPosition, CastlingRightsThatDoNotFitTheBoardAreDropped) {

@@ -31,7 +31,7 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
   Lines lines = split_lines(run.output);
   auto id = std::find(lines.begin(), lines.end(), "id name Rilk 5.00");
   ASSERT_NE(id, lines.end()) << run.output;
-  ASSERT_LT(id + 23, lines.end());
+  ASSERT_LT(id + 24, lines.end());
   EXPECT_EQ(id[1], "id author Quillon");
   const Lines expected = {
       "option name ConfigFilePath type string default ",
@@ -61,7 +61,10 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
     if (expected[i].empty()) EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
     else EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
   }
-  EXPECT_EQ(id[2 + expected.size()], "uciok");
+  // The evaluation in use is named before "uciok".
+  ASSERT_LT(id + 3 + expected.size(), lines.end());
+  EXPECT_EQ(id[2 + expected.size()], "info string evaluation: hand-crafted");
+  EXPECT_EQ(id[3 + expected.size()], "uciok");
 }
 
 TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
@@ -275,7 +278,7 @@ TEST(UciSession, HostileBytesLeaveAPlayableGame) {
   engine.send("isready");
   ASSERT_TRUE(engine.wait_for("readyok", 5000, nullptr, &seen));
   EXPECT_EQ(count_of(seen, "readyok"), 3);
-  EXPECT_TRUE(has(seen, "info string Threads set to 1"));
+  EXPECT_TRUE(has(seen, "info string Threads needs a value, not changed"));
   // A Black reply after 1.e4, from a search the earlier "go nodes 1" did not cap.
   ASSERT_GE(best.size(), 13u) << best;
   EXPECT_TRUE(best[10] == '7' || best[10] == '8') << best;
