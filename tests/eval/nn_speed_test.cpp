@@ -63,6 +63,7 @@ void measure(const char* shape, const std::vector<NetHeader>& headers) {
 
 TEST(NnEvalBench, DISABLED_NnEvalSpeed) {
   measure("896+42 x 32 x 32 x 2", {net_header(896, 42, 32, 32, 2)});
+  measure("896+42 x 64 x 32 x 2", {net_header(896, 42, 64, 32, 2)});
   measure("1792+42 x 64 x 32 x 2", {net_header(1792, 42, 64, 32, 2)});
 }
 
