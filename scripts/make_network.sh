@@ -98,7 +98,13 @@ stamp "check: network against the hand-crafted evaluation, $CHECK_TC s + $CHECK_
 mkdir -p "$DATA/check" && cp "$net" "$DATA/check/nn.bin"
 (cd "$DATA/check" && shards "$DATA/check" -games "$CHECK_GAMES" -tc "$CHECK_TC" -inc "$CHECK_INC" -book_plies 6 \
   -balance 120 -seed "{}77" -arg2 -use_hce)
-"$ROOT/scripts/elo.sh" "$DATA"/check/shard_*.log
+"$ROOT/scripts/elo.sh" "$DATA"/check/shard_*.log | tee "$DATA/check/elo.txt"
 
-cp "$net" "$ROOT/net/nn.bin"
-stamp "wrote net/nn.bin"
+# Only a network that is surely stronger replaces the shipped one.
+lower=$(sed -n 's/.*(95%: \([-+0-9.]*\) .*/\1/p' "$DATA/check/elo.txt")
+if awk -v l="${lower:--9999}" 'BEGIN { exit !(l > 0) }'; then
+  cp "$net" "$ROOT/net/nn.bin"
+  stamp "wrote net/nn.bin"
+else
+  stamp "not stronger than the hand-crafted evaluation (lower end $lower): net/nn.bin left as it was; the network is $net"
+fi
