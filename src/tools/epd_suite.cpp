@@ -14,6 +14,7 @@
 #include "tools/epd_judge.h"
 #include "tools/epd_record.h"
 #include "tools/text_lines.h"
+#include "tools/tool_files.h"
 #include "tools/tool_search.h"
 
 namespace {
@@ -87,25 +88,8 @@ bool set_record_position(const EpdRecord& r, int number) {
 }  // namespace
 
 int run_epd_suite(const char* input_path, const char* output_path) {
-  if (!is_regular_file(input_path)) {
-    print_linef("can't read %s: not an ordinary file", input_path);
-    return 1;
-  }
-  if (same_file(input_path, output_path)) {
-    print_linef("output file %s is the input file: nothing done", output_path);
-    return 1;
-  }
-  FILE* in = std::fopen(input_path, "r");
-  if (!in) {
-    print_linef("can't open %s", input_path);
-    return 1;
-  }
-  FILE* out = std::fopen(output_path, "w");
-  if (!out) {
-    print_linef("can't create %s", output_path);
-    std::fclose(in);
-    return 1;
-  }
+  FILE *in, *out;
+  if (!open_tool_files(input_path, "r", output_path, nullptr, &in, &out)) return 1;
   SearchControl& sc = search_control;
   print_linef("Analyzing %s...", input_path);
   if (sc.depth_limit <= NO_HASH_DEPTH) sc.use_hash = 0;

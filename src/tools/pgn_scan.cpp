@@ -6,6 +6,7 @@
 #include "shell/output.h"
 #include "shell/platform.h"
 #include "tools/pgn_scan.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -202,25 +203,8 @@ void reader_end(PgnReader* r) {
 }  // namespace
 
 int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* bm_path) {
-  if (!is_regular_file(pgn_path)) {
-    print_linef("can't read %s: not an ordinary file", pgn_path);
-    return 1;
-  }
-  if (same_file(pgn_path, out_path) || (mode == SCAN_LISTING && same_file(pgn_path, bm_path))) {
-    print_linef("output file %s is the input file: nothing done", out_path);
-    return 1;
-  }
-  FILE* in = std::fopen(pgn_path, "rb");
-  if (!in) {
-    print_linef("can't open %s", pgn_path);
-    return 1;
-  }
-  FILE* out = std::fopen(out_path, "w");
-  if (!out) {
-    print_linef("can't create %s", out_path);
-    std::fclose(in);
-    return 1;
-  }
+  FILE *in, *out;
+  if (!open_tool_files(pgn_path, "rb", out_path, mode == SCAN_LISTING ? bm_path : nullptr, &in, &out)) return 1;
   // The mistakes file has lines in mode 1 only; other modes leave an earlier one alone.
   FILE* bm_out = mode == SCAN_LISTING ? std::fopen(bm_path, "w") : nullptr;
   if (mode == SCAN_LISTING && !bm_out) {

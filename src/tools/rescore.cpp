@@ -17,6 +17,7 @@
 #include "shell/tablebases.h"
 #include "tools/epd_record.h"
 #include "tools/text_lines.h"
+#include "tools/tool_files.h"
 #include "tools/tool_search.h"
 
 namespace {
@@ -92,25 +93,8 @@ bool is_comment(const char* line) { return line[0] == ' ' || line[0] == '#' || l
 double result_probability(int score) { return 1.0 / (1.0 + std::exp(-LOGISTIC_SLOPE * score)); }
 
 int rescore_epd(const char* in_path, const char* out_path, int kind) {
-  if (!is_regular_file(in_path)) {
-    print_linef("can't read %s: not an ordinary file", in_path);
-    return 1;
-  }
-  if (same_file(in_path, out_path) || std::strcmp(in_path, out_path) == 0) {
-    print_linef("output file %s is the input file: nothing done", out_path);
-    return 1;
-  }
-  FILE* in = std::fopen(in_path, "r");
-  if (!in) {
-    print_linef("can't open %s", in_path);
-    return 1;
-  }
-  FILE* out = std::fopen(out_path, "w");
-  if (!out) {
-    print_linef("can't create %s", out_path);
-    std::fclose(in);
-    return 1;
-  }
+  FILE *in, *out;
+  if (!open_tool_files(in_path, "r", out_path, nullptr, &in, &out)) return 1;
   print_linef("Creating file %s", out_path);
   SearchControl& sc = search_control;
   shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
