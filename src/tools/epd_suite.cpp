@@ -9,7 +9,6 @@
 #include "shell/display.h"
 #include "shell/output.h"
 #include "shell/report.h"
-#include "shell/platform.h"
 #include "shell/shell_state.h"
 #include "tools/epd_judge.h"
 #include "tools/epd_record.h"

@@ -4,7 +4,6 @@
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/output.h"
-#include "shell/platform.h"
 #include "tools/pgn_scan.h"
 #include "tools/tool_files.h"
 

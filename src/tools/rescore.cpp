@@ -11,7 +11,6 @@
 #include "search/tb_hooks.h"
 #include "search/tt.h"
 #include "shell/output.h"
-#include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
