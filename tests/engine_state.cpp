@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "eval/endgame.h"
+#include "eval/nn_network.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/tt.h"
@@ -39,7 +40,7 @@ void reset_engine_state() {
   close_log();
   echo_commands = true;
   input_eof_quits = false;
-  network_loaded = false;
+  unload_networks();
   tool_mode = TOOL_ENGINE;
   reader_reset(&input_reader);
   reset_search_request();

@@ -14,6 +14,9 @@ struct EvalOptions {
   int16_t contempt;
   // The side the search plays for, whose draws contempt makes worse.
   uint8_t root_side;
+  // A small variation of the network's scores once a game is under way, so
+  // that repeated games do not repeat themselves.
+  uint8_t vary;
 };
 
 struct EvalBlock : BoardBlock {

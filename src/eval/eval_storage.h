@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "board/types.h"
+#include "eval/nn_state.h"
 
 using ScorePair = int32_t;
 
@@ -9,8 +10,12 @@ struct EvalCacheEntry {
   uint64_t key;
   int16_t threat[2];
   int16_t score;
-  int16_t spare;
+  // Which evaluation wrote the score: the two evaluations share the table,
+  // and a score of one must never answer for the other or for another network.
+  uint16_t source;
 };
+
+constexpr uint16_t EVAL_SOURCE_HCE = 0;
 
 struct PawnEntry {
   uint64_t key;
@@ -69,4 +74,5 @@ struct EvalStorage {
   EvalCacheEntry eval_cache[EVAL_CACHE_SIZE];
   PawnEntry pawn_table[PAWN_TABLE_SIZE];
   EvalInfo info;
+  NnThreadState nn;
 };

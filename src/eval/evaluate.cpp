@@ -67,7 +67,7 @@ static void shared_information(EvalInfo* ei) {
   ei->hung = ei->free_pawns = 0;
 }
 
-static int contempt_offset(const EvalOptions& options, const Position* pos) {
+int contempt_offset(const EvalOptions& options, const Position* pos) {
   int contempt = options.contempt;
   if (contempt == 0) return 0;
   int root = options.root_side & 1;
@@ -107,7 +107,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   // The cache belongs to the thread that owns the Position.
   EvalBlock* owner = pos->thread ? static_cast<EvalBlock*>(pos->thread) : td;
   EvalCacheEntry* slot = &owner->eval.eval_cache[pos->key & (EVAL_CACHE_SIZE - 1)];
-  if (slot->key == pos->key && ply > 1) {
+  if (slot->key == pos->key && slot->source == EVAL_SOURCE_HCE && ply > 1) {
     td->eval_cache_hits++;
     store_threats(td, ply, slot->threat[0], slot->threat[1]);
     return slot->score;
@@ -151,6 +151,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   slot->threat[0] = tw;
   slot->threat[1] = tb;
   slot->score = int16_t(s);
+  slot->source = EVAL_SOURCE_HCE;
   store_threats(td, ply, tw, tb);
   if (report) print_eval_report(ei, f);
   return s;

@@ -35,6 +35,7 @@ EvalOptions eval_options_for(const SearchSnapshot& snapshot) {
   constexpr float ANALYSIS_TIME = 90000.0f;
   o.contempt = search_control.target_time > ANALYSIS_TIME ? 0 : snapshot.contempt;
   o.root_side = search_control.side_at_start;
+  o.vary = snapshot.vary_eval;
   return o;
 }
 

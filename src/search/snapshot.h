@@ -11,6 +11,8 @@ constexpr float NOISE_NEVER = 9999.0f;
 struct SearchSnapshot {
   EvalMode eval_mode;
   int16_t contempt;
+  // The network varies its scores a little (the engine plays a game of more than one move).
+  uint8_t vary_eval;
   int16_t multipv;
   int16_t move_overhead;  // milliseconds
   int16_t ponder;

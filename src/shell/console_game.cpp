@@ -9,6 +9,7 @@
 #include "search/perft.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/time_control.h"
 #include "board/position.h"
@@ -19,6 +20,8 @@
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "shell/shell_state.h"
+
+static int console_nn_eval(EvalBlock* td) { return evaluate_nn(td, 0); }
 
 void print_last_move_and_eval() {
   ThreadData* td = game_td;
@@ -32,9 +35,8 @@ void print_last_move_and_eval() {
                 (td->hist_len + 1) / 2, from, to);
   }
   std::fflush(stdout);
-  // seam: pass the network's evaluator here while nn_mode is on.
   td->eval_options = current_eval_options();
-  print_eval_summary(td, nullptr);
+  print_eval_summary(td, td->eval_options.mode == EVAL_NN ? console_nn_eval : nullptr);
 }
 
 void console_show_board() {

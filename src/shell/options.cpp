@@ -5,14 +5,13 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/log.h"
+#include "shell/network_setup.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
-
-bool network_loaded = false;
 
 static bool same_name(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
@@ -67,9 +66,10 @@ static void set_log(const char* name, const char* value) {
 }
 
 static void set_use_nn(const char* name, const char* value) {
-  // Without a loaded network the hand-crafted evaluation stays in use.
-  int v = yes(value) && network_loaded ? 1 : 0;
-  if (yes(value) && !network_loaded) print_line("info string no network loaded, using hand-crafted evaluation");
+  // Without a network to load the hand-crafted evaluation stays in use.
+  bool wanted = yes(value);
+  int v = wanted && network_for_option() ? 1 : 0;
+  if (wanted && !v) print_linef("%sno network loaded, using hand-crafted evaluation", info_prefix());
   print_linef("info string %s set to %d", name, v);
   shell_state.nn_mode = uint8_t(v);
 }
@@ -122,9 +122,11 @@ void apply_option(const char* name, const char* value) {
   } else if (is("MultiPV")) {
     settings.multipv = int16_t(set_number(name, value, 1, 255));
   } else if (is("NN_file")) {
+    // The search threads read the network without locks: it is replaced only between searches.
+    if (searching()) return;
     copy_field(settings.nn_file, sizeof settings.nn_file, value);
     print_linef("info string NN_path set to '%s'", settings.nn_file);
-    // seam: load the network file (its result is not checked here).
+    option_load_network();
   } else if (is("Use_NN_eval")) {
     set_use_nn(name, value);
   } else if (is("OwnBook")) {

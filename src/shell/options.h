@@ -6,9 +6,6 @@ constexpr int OPTION_VALUE_LIMIT = 200;
 // How deep configuration files may name further configuration files.
 constexpr int CONFIG_NESTING_LIMIT = 8;
 
-// True while a network has been loaded, so the network evaluation can be chosen.
-extern bool network_loaded;
-
 void apply_option(const char* name, const char* value);
 // 1 when the file named by Settings.config_file was read, 0 otherwise.
 int load_config_file();

@@ -12,6 +12,7 @@ SearchSnapshot current_snapshot() {
   SearchSnapshot s{};
   s.eval_mode = shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
   s.contempt = settings.contempt;
+  s.vary_eval = settings.vary_eval && game_td && game_td->hist_len > 1;
   s.multipv = settings.multipv;
   s.move_overhead = settings.move_overhead;
   s.ponder = settings.ponder;

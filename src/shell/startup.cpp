@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "book/book_builder.h"
 #include "eval/endgame.h"
+#include "eval/nn_network.h"
 #include "eval/params.h"
 #include "search/records.h"
 #include "search/snapshot.h"
@@ -15,6 +16,7 @@
 #include "shell/book_build.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
+#include "shell/network_setup.h"
 #include "shell/numbers.h"
 #include "shell/options.h"
 #include "shell/output.h"
@@ -60,6 +62,7 @@ static void shutdown() {
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
+  unload_networks();
   close_trace();
   close_log();
 }
@@ -148,14 +151,9 @@ int engine_main(int argc, char** argv) {
 
   print_linef("Hello from %s\n", ENGINE_NAME);
 
-  if (shell_state.nn_mode != 0 && std::strlen(settings.nn_file) > 4) {
-    // seam: the network loader; until it exists no network file can be used.
-    print_line("error loading NN");
+  if (int failed = startup_network()) {
     shutdown();
-    return 1;
-  } else {
-    print_line("using hand-crafted evaluation");
-    shell_state.nn_mode = 0;
+    return failed;
   }
 
   if (tool_mode != TOOL_ENGINE) {

@@ -1,5 +1,6 @@
 // The reply to "uci": identity, the option list with its defaults, "uciok".
 #include "search/records.h"
+#include "shell/network_setup.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -13,7 +14,9 @@ static void check(const char* name, int on) {
   print_linef("option name %s type check default %s", name, on ? "true" : "false");
 }
 
-static void text(const char* name, const char* def) { print_linef("option name %s type string default %s", name, def); }
+static void text(const char* name, const char* def) {
+  print_linef("option name %s type string default %s", name, def);
+}
 
 void uci_print_identity_and_options() {
   // The strength limit can go no higher than the measured strength of this machine;
@@ -49,5 +52,6 @@ void uci_print_identity_and_options() {
   spin("UCI_Elo", elo, 1500, calibrated);
   spin("Contempt", d.contempt, -150, 150);
   spin("Selectivity", d.selectivity, 0, 200);
+  print_network_in_use();
   print_line("uciok");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "eval/nn_embedded.h"
 #include "temp_dir.h"
 #include "search/records.h"
 #include "shell/settings.h"
@@ -132,7 +133,9 @@ TEST(Switches, ProcessLevelOutcomes) {
       {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\n"},
       {{"-use_hce", "-bench2"}, 0, GREETING + "\n\nusing hand-crafted evaluation\n"},
       {{"-use_hce", "-mkconfig"}, 0, GREETING + "\n"},
-      {{}, 1, GREETING + "\n\nerror loading NN\n"},  // default: a network is wanted
+      // Default: a network is wanted; without a file the built-in one serves, if any.
+      nn_embedded_network().data ? Case{{}, 0, GREETING + "\n\nnetwork built-in nn.bin"}
+                                 : Case{{}, 1, GREETING + "\n\nerror loading NN\n"},
   };
   for (const Case& c : cases) {
     EngineRun run = run_engine(c.args, "", make_temp_dir());

@@ -6,6 +6,7 @@
 #include "engine_process.h"
 #include "temp_dir.h"
 #include "search/records.h"
+#include "eval/nn_network.h"
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -82,7 +83,8 @@ TEST(ApplyOption, StringsAreCutToTheirFields) {
 TEST(ApplyOption, NetworkEvaluationNeedsALoadedNetwork) {
   prepare_shell_globals();
   shell_state.nn_mode = 0;
-  network_loaded = false;
+  unload_networks();
+  std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", "no-such-network.bin");
   apply_option("Use_NN_eval", "true");
   EXPECT_EQ(shell_state.nn_mode, 0);
 }

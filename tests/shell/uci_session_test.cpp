@@ -31,7 +31,7 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
   Lines lines = split_lines(run.output);
   auto id = std::find(lines.begin(), lines.end(), "id name Rilk 5.00");
   ASSERT_NE(id, lines.end()) << run.output;
-  ASSERT_LT(id + 23, lines.end());
+  ASSERT_LT(id + 24, lines.end());
   EXPECT_EQ(id[1], "id author Quillon");
   const Lines expected = {
       "option name ConfigFilePath type string default ",
@@ -61,7 +61,10 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
     if (expected[i].empty()) EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
     else EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
   }
-  EXPECT_EQ(id[2 + expected.size()], "uciok");
+  // The evaluation in use is named before "uciok".
+  ASSERT_LT(id + 3 + expected.size(), lines.end());
+  EXPECT_EQ(id[2 + expected.size()], "info string evaluation: hand-crafted");
+  EXPECT_EQ(id[3 + expected.size()], "uciok");
 }
 
 TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {

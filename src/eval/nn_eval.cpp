@@ -1,0 +1,219 @@
+// Network forward pass with first-layer sums kept per side to move.
+#include "eval/nn_eval.h"
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <random>
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "eval/nn_inputs.h"
+
+namespace {
+
+constexpr float LEAK = 0.0625f;
+constexpr int SKIP_SCORE = -10001;
+constexpr int EVAL_CACHE_MASK = EVAL_CACHE_SIZE - 1;
+// Below this many inputs a from-scratch pass costs no more than the difference.
+constexpr int MIN_DIFF_INPUTS = 6;
+constexpr int DRAWISH_DIVISOR = 4;
+constexpr int DRAWISH_MATERIAL = 3;
+constexpr double VARIATION_STEP = 0.0001;
+constexpr int VARIATION_CENTRE = 127;
+
+std::atomic<uint32_t> seed_value{0};
+std::atomic<bool> seed_drawn{false};
+
+// Cache tag of a loaded network set: never the hand-crafted evaluation's.
+uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0xFFFE); }
+
+// max(x, x * LEAK) is x for x >= 0 and x * LEAK below, without a branch.
+inline float leaky(float x) { return std::max(x, x * LEAK); }
+
+// Four lanes by index mod 4, combined in a fixed order so that every build
+// adds in the same sequence. Written this plainly the compiler keeps the
+// lanes in one vector register; interleaving units made it slower.
+inline float dot4(const float* a, const float* w, int n, float bias) {
+  float lane[NN_LANES] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < n; i += NN_LANES)
+    for (int j = 0; j < NN_LANES; j++) lane[j] += a[i + j] * w[i + j];
+  return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
+}
+
+// The second layer, all units at once: lane j of every unit gathers the
+// inputs i with i mod 4 = j in increasing order, and the lanes combine as
+// lane3 + (lane2 + ((lane0 + lane1) + bias)), exactly as a four-lane dot
+// product per unit would. Adding whole rows lets the compiler vectorise over
+// the units without reordering any unit's sum.
+inline void second_layer(const float* a1, int h1, const float* by_input, int h2, float bias, float* out) {
+  float lanes[NN_LANES][NN_MAX_HIDDEN2];
+  for (int j = 0; j < NN_LANES; j++)
+    for (int k = 0; k < h2; k++) lanes[j][k] = 0.0f;
+  // Four inputs at a time, one to each lane.
+  for (int i = 0; i < h1; i += NN_LANES) {
+    const float a0 = a1[i], a1_ = a1[i + 1], a2 = a1[i + 2], a3 = a1[i + 3];
+    const float* w0 = by_input + int64_t(i) * h2;
+    const float *w1 = w0 + h2, *w2 = w1 + h2, *w3 = w2 + h2;
+    for (int k = 0; k < h2; k++) {
+      lanes[0][k] += a0 * w0[k];
+      lanes[1][k] += a1_ * w1[k];
+      lanes[2][k] += a2 * w2[k];
+      lanes[3][k] += a3 * w3[k];
+    }
+  }
+  for (int k = 0; k < h2; k++) out[k] = lanes[3][k] + (lanes[2][k] + ((lanes[0][k] + lanes[1][k]) + bias));
+}
+
+// Rows are added into a local copy of the sums: the compiler then knows the
+// sums cannot overlap the weights and adds whole vectors.
+struct Sums {
+  float v[NN_MAX_HIDDEN1];
+};
+inline void add_row(Sums& sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums.v[j] += row[j];
+}
+inline void sub_row(Sums& sums, const float* row, int n) {
+  for (int j = 0; j < n; j++) sums.v[j] -= row[j];
+}
+
+void draw_seed() {
+  if (seed_drawn.load(std::memory_order_acquire)) return;
+  std::minstd_rand gen(uint32_t(std::time(nullptr)));
+  uint32_t expected = 0;
+  seed_value.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
+  seed_drawn.store(true, std::memory_order_release);
+}
+
+// Updates the slot's sums to the current list by the inputs that differ.
+void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
+  const int h1 = net->hidden1;
+  const float* w1 = net->w1;
+  NnMark* marks = st->marks;
+  const int old_count = slot->count;
+  const int16_t* old_list = slot->list;
+  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_OLD;
+  for (int i = 0; i < count; i++) marks[list[i]] = NnMark(marks[list[i]] | MARK_NEW);
+  Sums sums;
+  for (int j = 0; j < h1; j++) sums.v[j] = slot->sums[j];
+  for (int i = 0; i < old_count; i++)
+    if (marks[old_list[i]] == MARK_OLD) sub_row(sums, w1 + int64_t(old_list[i]) * h1, h1);
+  for (int i = 0; i < count; i++)
+    if (marks[list[i]] == MARK_NEW) add_row(sums, w1 + int64_t(list[i]) * h1, h1);
+  for (int j = 0; j < h1; j++) slot->sums[j] = sums.v[j];
+  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_NONE;
+  for (int i = 0; i < count; i++) marks[list[i]] = MARK_NONE;
+}
+
+}  // namespace
+
+uint32_t nn_seed() { return seed_value.load(std::memory_order_relaxed); }
+
+const Network* nn_choose_network(const Position* pos, float* u) {
+  *u = nn_blend_weight(pos);
+  const Network* net = &nn_networks.nets[0];
+  if (nn_networks.count > 1) {
+    const Network* low = &nn_networks.nets[1];
+    // A one-output second network serves positions without pieces, a
+    // two-output one those where each side has at most one piece.
+    int m = nn_piece_count(pos);
+    int k = low->outputs > 1 ? 1 : 0;
+    if (k >= m) {
+      net = low;
+      *u = low->outputs == 2 ? float(m) : 0.0f;
+    }
+  }
+  return net;
+}
+
+void nn_first_layer_full(const Network* net, const int16_t* list, int count, float* sums) {
+  const int h1 = net->hidden1;
+  Sums acc;
+  for (int j = 0; j < h1; j++) acc.v[j] = 0.0f;
+  for (int i = 0; i < count; i++) add_row(acc, net->w1 + int64_t(list[i]) * h1, h1);
+  for (int j = 0; j < h1; j++) sums[j] = acc.v[j];
+}
+
+float nn_output_from_sums(const Network* net, const float* sums, float u, float* a1, float* a2) {
+  const int h1 = net->hidden1, h2 = net->hidden2;
+  for (int j = 0; j < h1; j++) a1[j] = leaky(sums[j] + net->bias1);
+  second_layer(a1, h1, net->w2_by_input, h2, net->bias2, a2);
+  for (int k = 0; k < h2; k++) a2[k] = leaky(a2[k]);
+  const float y0 = dot4(a2, net->w3, h2, 0.0f);
+  if (net->outputs == 1) return y0;
+  const float y1 = dot4(a2, net->w3 + h2, h2, 0.0f);
+  return float(double(u * y0) + (1.0 - double(u)) * double(y1));
+}
+
+int nn_score_of_output(const Position* pos, float z) {
+  int v = nn_output_to_score(z);
+  const bool heavy_or_pawns = (pos->bb[WHITE][PAWN] | pos->bb[BLACK][PAWN] | pos->bb[WHITE][ROOK] |
+                               pos->bb[BLACK][ROOK] | pos->bb[WHITE][QUEEN] | pos->bb[BLACK][QUEEN]) != 0;
+  if (!heavy_or_pawns && pos->nonpawn_mat[WHITE] <= DRAWISH_MATERIAL && pos->nonpawn_mat[BLACK] <= DRAWISH_MATERIAL)
+    v /= DRAWISH_DIVISOR;
+  return v;
+}
+
+int nn_static_score(const Position* pos) {
+  if (!network_ready()) return 0;
+  float u;
+  const Network* net = nn_choose_network(pos, &u);
+  int16_t list[NN_MAX_INPUTS];
+  int n = nn_inputs(pos, net->piece_inputs, list);
+  float sums[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1], a2[NN_MAX_HIDDEN2];
+  nn_first_layer_full(net, list, n, sums);
+  return nn_score_of_output(pos, nn_output_from_sums(net, sums, u, a1, a2));
+}
+
+int evaluate_nn(EvalBlock* td, int skip) {
+  const Position* pos = &td->pos;
+  EvalStorage* es = &td->eval;
+  const int ply = td->ply;
+  es->info.pos = pos;
+  es->info.ply = uint8_t(ply);
+  td->eval_count++;
+  if (skip) return SKIP_SCORE;
+
+  EvalCacheEntry* entry = &es->eval_cache[pos->key & EVAL_CACHE_MASK];
+  const uint16_t source = network_ready() ? cache_source(&nn_networks.nets[0]) : EVAL_SOURCE_HCE;
+  if (entry->key == pos->key && entry->source == source && ply > 1) {
+    td->eval_cache_hits++;
+    return entry->score;
+  }
+  if (!network_ready()) return 0;
+
+  NnThreadState* st = &es->nn;
+  if (!st->ready) {
+    draw_seed();
+    st->slots[0].count = st->slots[1].count = 0;
+    st->slots[0].network_id = st->slots[1].network_id = 0;
+    st->ready = 1;
+  }
+
+  float u;
+  const Network* net = nn_choose_network(pos, &u);
+  const int side = pos->side;
+  const int count = nn_inputs(pos, net->piece_inputs, st->feature_list);
+  st->feature_count = int16_t(count);
+
+  FeatureSlot* slot = &st->slots[side];
+  if (ply >= slot->ply && count > MIN_DIFF_INPUTS && slot->count > MIN_DIFF_INPUTS && slot->network_id == net->id)
+    difference_update(net, st, slot, st->feature_list, count);
+  else nn_first_layer_full(net, st->feature_list, count, slot->sums);
+  for (int i = 0; i < count; i++) slot->list[i] = st->feature_list[i];
+  slot->count = int16_t(count);
+  slot->ply = int16_t(ply);
+  slot->network_id = net->id;
+
+  float z = nn_output_from_sums(net, slot->sums, u, st->a1, st->a2);
+  if (td->eval_options.vary) {
+    int low_byte = int((pos->key ^ nn_seed()) & 0xFF);
+    z = float(double(z) + (low_byte - VARIATION_CENTRE) * VARIATION_STEP);
+  }
+  int v = nn_score_of_output(pos, z);
+  int white_offset = contempt_offset(td->eval_options, pos);
+  v += side == WHITE ? white_offset : -white_offset;
+
+  entry->key = pos->key;
+  entry->score = int16_t(v);
+  entry->source = source;
+  return v;
+}

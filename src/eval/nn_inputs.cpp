@@ -1,0 +1,84 @@
+// Input encoding and the score curve of the network.
+#include "eval/nn_inputs.h"
+#include <algorithm>
+#include <cmath>
+#include "board/attacks.h"
+
+namespace {
+
+// Squares of a king's own wing are mirrored so the king always stands on
+// files e to h; Black's squares are also flipped when Black is to move.
+constexpr int WING_MIRROR = 7;
+constexpr int RANK_FLIP = 56;
+constexpr int QUEEN_WING_LAST_FILE = 3;
+
+int wing_mirror(const Position* pos, int colour) {
+  return square_file(pos->king_sq[colour]) <= QUEEN_WING_LAST_FILE ? WING_MIRROR : 0;
+}
+
+}  // namespace
+
+int nn_inputs(const Position* pos, int piece_inputs, int16_t* out) {
+  const int stm = pos->side;
+  const int flip = stm == BLACK ? RANK_FLIP : 0;
+  const int mirror[2] = {wing_mirror(pos, WHITE), wing_mirror(pos, BLACK)};
+  int base[2];
+  if (mirror[WHITE] != mirror[BLACK] && piece_inputs >= NN_PIECE_INPUTS_SPLIT_WING) {
+    base[stm] = 2 * NN_BLOCK_SIZE;
+    base[stm ^ 1] = 3 * NN_BLOCK_SIZE;
+  } else {
+    base[stm] = 0;
+    base[stm ^ 1] = NN_BLOCK_SIZE;
+  }
+  // Room for the balance input is kept whatever the board holds.
+  constexpr int PIECE_ROOM = NN_MAX_INPUTS - 1;
+  int n = 0;
+  auto add = [&](int index) {
+    if (n < PIECE_ROOM) out[n++] = int16_t(index);
+  };
+  for (int c = WHITE; c <= BLACK; c++) {
+    const int b = base[c];
+    const int t = mirror[c] ^ flip;
+    add(b + (pos->king_sq[c] ^ t));
+    for (int type = PAWN; type <= QUEEN; type++)
+      for (Bitboard pieces = pos->bb[c][type]; pieces;) add(b + 64 * type + (pop_lsb(pieces) ^ t));
+    const Bitboard enemy_pawns = pos->bb[c ^ 1][PAWN];
+    for (Bitboard pawns = pos->bb[c][PAWN]; pawns;) {
+      int sq = pop_lsb(pawns);
+      if (!(pawn_front_span[c][sq] & enemy_pawns)) add(b + NN_PASSED_OFFSET + (sq ^ t));
+    }
+  }
+  int balance = pos->nonpawn_mat[stm] - pos->nonpawn_mat[stm ^ 1];
+  balance = std::clamp(balance, -NN_BALANCE_LIMIT, NN_BALANCE_LIMIT);
+  out[n++] = int16_t(piece_inputs + NN_BALANCE_CENTRE + balance);
+  return n;
+}
+
+float nn_blend_weight(const Position* pos) {
+  constexpr double PER_POINT = 0.016;
+  return float(std::min(1.0, (pos->nonpawn_mat[WHITE] + pos->nonpawn_mat[BLACK]) * PER_POINT));
+}
+
+int nn_piece_count(const Position* pos) {
+  constexpr int COUNT_MODULUS = 8;
+  int most = 0;
+  for (int c = WHITE; c <= BLACK; c++) {
+    int count = 0;
+    for (int type = KNIGHT; type <= QUEEN; type++) count += popcount(pos->bb[c][type]) % COUNT_MODULUS;
+    most = std::max(most, count);
+  }
+  return most;
+}
+
+int nn_output_to_score(float z) {
+  constexpr double LOW_TAIL = 0.0005, HIGH_TAIL = 0.9995;
+  const float p = float(1.0 / (1.0 + std::exp(-double(z))));
+  // A network with broken weights must not reach an undefined conversion.
+  if (std::isnan(p)) return 0;
+  if (p < LOW_TAIL) return -NN_SCORE_CLAMP;
+  if (p > HIGH_TAIL) return NN_SCORE_CLAMP;
+  const float inverse = 1.0f / p;
+  return int(std::log(double(inverse) - 1.0) * -NN_SCORE_SCALE);
+}
+
+double nn_score_to_probability(double centipawns) { return 1.0 / (1.0 + std::exp(-centipawns / NN_SCORE_SCALE)); }
