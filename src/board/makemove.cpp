@@ -1,4 +1,5 @@
 #include "board/makemove.h"
+#include <cassert>
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -13,6 +14,7 @@ constexpr uint8_t CASTLE_MASK[64] = {2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0
 constexpr int PAWN_DIR[2] = {8, -8};
 
 inline void toggle(Position* pos, int colour, int type, int sq) {
+  assert(sq >= 0 && sq < 64 && type >= PAWN && type <= KING);
   pos->bb[colour][0] ^= bit(sq);
   pos->bb[colour][type] ^= bit(sq);
 }
@@ -42,6 +44,8 @@ inline void shift_piece(Position* pos, int colour, int type, int from, int to) {
 void make_move(Position* pos, Move move) {
   if (trace_hook) trace_hook(pos, move);
   BoardBlock* td = pos->thread;
+  // The history entry written here and the ply record after the move must exist.
+  assert(td->hist_len < HIST_SIZE && td->ply + 1 < MAX_PLY);
   int from = move_from(move), to = move_to(move);
   int mover = pos->board[from], victim = pos->board[to];
   int us = pos->side, them = us ^ 1;
@@ -128,6 +132,7 @@ void make_move(Position* pos, Move move) {
 
 void unmake_move(Position* pos) {
   BoardBlock* td = pos->thread;
+  assert(td->hist_len > 0 && td->ply > 0);  // a move to take back
   td->hist_len--;
   td->ply--;
   const StateEntry* e = &td->states[td->hist_len];
@@ -165,6 +170,7 @@ void unmake_move(Position* pos) {
 void make_null(Position* pos) {
   if (trace_hook) trace_hook(pos, 0);
   BoardBlock* td = pos->thread;
+  assert(td->hist_len < HIST_SIZE && td->ply + 1 < MAX_PLY);
   StateEntry* e = &td->states[td->hist_len];
   e->key = pos->key;
   e->move = 0;
@@ -184,6 +190,7 @@ void make_null(Position* pos) {
 
 void unmake_null(Position* pos) {
   BoardBlock* td = pos->thread;
+  assert(td->hist_len > 0 && td->ply > 0);
   td->hist_len--;
   td->ply--;
   const StateEntry* e = &td->states[td->hist_len];

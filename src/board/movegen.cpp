@@ -1,4 +1,5 @@
 #include "board/movegen.h"
+#include <cassert>
 #include "board/attacks.h"
 #include "board/block.h"
 
@@ -161,6 +162,8 @@ void gen_all_moves(Position* pos) {
   list = gen_promotions(pos, side, list, true);
   list = gen_seventh_pushes(pos, side, list);
   list = gen_quiets(pos, side, list, NO_SQUARE);
+  // The terminator and the next two plies' empty lists stay inside the stack.
+  assert(list + 2 < td->move_stack + MOVE_STACK_SIZE);
   list->move = MOVE_END;
   if (td->ply + 1 < MAX_PLY) td->plies[td->ply + 1].list_begin = list + 1;
   if (td->ply + 2 < MAX_PLY) td->plies[td->ply + 2].list_begin = list + 2;

@@ -1,4 +1,5 @@
 #include "board/position.h"
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include "board/attacks.h"
@@ -52,6 +53,7 @@ void position_clear(Position* pos) {
 }
 
 void put_piece(Position* pos, int colour, int type, int square) {
+  assert(square >= 0 && square < 64 && type >= PAWN && type <= KING && (colour == WHITE || colour == BLACK));
   pos->board[square] = uint8_t(make_piece(colour, type));
   pos->mat_sig[colour] += MAT_SIG_VALUE[type];
   pos->nonpawn_mat[colour] += NONPAWN_VALUE[type];

@@ -2,6 +2,7 @@
 // returns (table cut-off, razoring, static pruning, null move), then the hand
 // over to the quiescence search or the move loop.
 #include <algorithm>
+#include <cassert>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/see.h"
@@ -44,6 +45,7 @@ bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
 int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
   ThreadData* td = thread_of(pos);
   SearchControl& sc = search_control;
+  assert(ply >= 1 && ply + 1 < MAX_PLY);  // the node's record and its child's line slot
 
   // The line is cleared before any early return, so a caller never copies a
   // stale line from an earlier sibling.

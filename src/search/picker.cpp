@@ -1,4 +1,5 @@
 #include "search/picker.h"
+#include <cassert>
 
 #include <cmath>
 
@@ -35,6 +36,7 @@ void set_stage(PlyRecord* pr, int stage) { pr->pick_mode = uint16_t((pr->pick_mo
 
 // Closes the list at `end` and starts the next two plies' lists behind it.
 void terminate_list(ThreadData* td, int ply, MoveEntry* end) {
+  assert(ply >= 0 && ply < MAX_PLY && end >= td->move_stack && end + 2 < td->move_stack + MOVE_STACK_SIZE);
   end->move = MOVE_END;
   if (ply + 1 < MAX_PLY) td->plies[ply + 1].list_begin = end + 1;
   if (ply + 2 < MAX_PLY) td->plies[ply + 2].list_begin = end + 2;

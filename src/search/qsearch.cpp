@@ -1,6 +1,7 @@
 // Quiescence search: captures (and quiet checks at depth 0) below the nominal
 // depth, fail-hard at the stand-pat test.
 #include <algorithm>
+#include <cassert>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -30,6 +31,7 @@ static bool pawn_to_last_ranks(int side, const MoveEntry* entry) {
 
 int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
   ThreadData* td = thread_of(pos);
+  assert(ply >= 1 && ply + 1 < MAX_PLY);
   PlyRecord* rec = &td->plies[ply];
 
   // Stand pat.
