@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Makes the shipped network from nothing: builds the engine, plays self-play
+# shards with the hand-crafted evaluation, turns the games into scored
+# positions, trains (optionally plays a second generation with that network
+# and trains again on both), checks the result against the hand-crafted
+# evaluation and copies it to net/nn.bin. Opt-in and long (see the README).
+#
+# Every stage can be stopped and run again: shards go on after their last
+# whole game, and a stage whose output exists is skipped (delete the file to
+# redo it). Data stays outside the repository, in $RILK_DATA.
+#
+#   RILK_DATA=/path/to/data scripts/make_network.sh
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DATA=${RILK_DATA:-$HOME/rilk-data}
+SHARDS=${SHARDS:-10}           # shards played at once, one core each
+GEN1_GAMES=${GEN1_GAMES:-1125}  # games per shard, hand-crafted evaluation
+GEN2_GAMES=${GEN2_GAMES:-0}     # games per shard with the first network; 0 skips the second generation
+NODES=${NODES:-5000}           # nodes per move
+TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the extra positions: keep it to repeat a run
+CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
+CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
+CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 7 -batch 512 -lr 0.0015 -decay 0.8 -hce_extra 10"}
+BUILD="$ROOT/build"
+mkdir -p "$DATA"
+start=$(date +%s)
+stamp() { echo "[$(($(date +%s) - start)) s] $*"; }
+
+stamp "build"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" -j"$("$ROOT/scripts/jobs.sh")" --target rilk rilk_match rilk_train
+# Shards run copies, so a rebuild during a run does not change the players.
+cp "$BUILD/rilk" "$DATA/rilk_player"
+cp "$BUILD/rilk_match" "$DATA/rilk_match"
+
+# shards DIR HARNESS_ARGS...: $SHARDS harness runs at once, "{}" in the
+# arguments standing for the shard number, each logging to DIR/shard_N.log.
+# Paths must not hold spaces or quotes.
+shards() {
+  local dir=$1
+  shift
+  seq 1 "$SHARDS" | xargs -P "$SHARDS" -I{} sh -c \
+    "nice -n 10 $DATA/rilk_match $DATA/rilk_player -quiet $* >$dir/shard_{}.log 2>&1" || true
+}
+
+# play GEN GAMES SEED ENGINE_ARGS...: the shards of one generation.
+play() {
+  local gen=$1 games=$2 seed=$3
+  shift 3
+  mkdir -p "$DATA/$gen"
+  stamp "$gen: $SHARDS shards of $games games at $NODES nodes per move"
+  shards "$DATA/$gen" -games "$games" -nodes "$NODES" -pgn "$DATA/$gen/shard_{}.pgn" -book_plies 6 -balance 120 \
+    -fresh -resign 1000 -seed "$seed" "$@"
+  grep -h "^games" "$DATA/$gen"/shard_*.log || true
+}
+
+# scan GEN: every shard's games to "FEN ce N; gr R;" lines, one file.
+scan() {
+  local gen=$1
+  if [ ! -s "$DATA/$gen.epd" ]; then
+    stamp "$gen: scanning"
+    (cd "$DATA/$gen" && for p in shard_*.pgn; do "$DATA/rilk_player" -use_hce -scan_pgn2 "$p" -o "${p%.pgn}.epd" | tail -1; done)
+    cat "$DATA/$gen"/shard_*.epd | grep " ce " >"$DATA/$gen.epd"
+  fi
+  stamp "$gen: $(wc -l <"$DATA/$gen.epd") positions"
+}
+
+# train OUT DATA...: one network.
+train() {
+  local out=$1
+  shift
+  if [ ! -s "$out" ]; then
+    stamp "training $out"
+    local data=()
+    for d in "$@"; do data+=(-data "$d"); done
+    # shellcheck disable=SC2086
+    "$BUILD/rilk_train" "${data[@]}" -o "$out.part" -threads "$TRAIN_THREADS" $TRAIN_ARGS | tee "$out.log"
+    mv "$out.part" "$out"
+  fi
+}
+
+play gen1 "$GEN1_GAMES" "{}" -- -use_hce
+scan gen1
+train "$DATA/net_gen1.bin" "$DATA/gen1.epd"
+
+net="$DATA/net_gen1.bin"
+if [ "$GEN2_GAMES" -gt 0 ]; then
+  # A network engine starts with the nn.bin of its working directory.
+  mkdir -p "$DATA/gen2" && cp "$DATA/net_gen1.bin" "$DATA/gen2/nn.bin"
+  (cd "$DATA/gen2" && play gen2 "$GEN2_GAMES" "10{}")
+  scan gen2
+  train "$DATA/net_gen2.bin" "$DATA/gen1.epd" "$DATA/gen2.epd"
+  net="$DATA/net_gen2.bin"
+fi
+
+stamp "check: network against the hand-crafted evaluation, $CHECK_TC s + $CHECK_INC s"
+mkdir -p "$DATA/check" && cp "$net" "$DATA/check/nn.bin"
+(cd "$DATA/check" && shards "$DATA/check" -games "$CHECK_GAMES" -tc "$CHECK_TC" -inc "$CHECK_INC" -book_plies 6 \
+  -balance 120 -seed "{}77" -arg2 -use_hce)
+"$ROOT/scripts/elo.sh" "$DATA"/check/shard_*.log | tee "$DATA/check/elo.txt"
+
+# Only a network that is surely stronger replaces the shipped one.
+lower=$(sed -n 's/.*(95%: \([-+0-9.]*\) .*/\1/p' "$DATA/check/elo.txt")
+if awk -v l="${lower:--9999}" 'BEGIN { exit !(l > 0) }'; then
+  cp "$net" "$ROOT/net/nn.bin"
+  stamp "wrote net/nn.bin"
+else
+  stamp "not stronger than the hand-crafted evaluation (lower end $lower): net/nn.bin left as it was; the network is $net"
+fi

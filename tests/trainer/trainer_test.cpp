@@ -1,0 +1,273 @@
+// The trainer: its reading of training lines, the gradient of its loss, and
+// the files it writes.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include "board/see.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "eval/nn_inputs.h"
+#include "net.h"
+#include "samples.h"
+#include "test_support.h"
+#include "train.h"
+
+namespace {
+
+// Positions with castling, passed pawns, kings on both wings and little material.
+const char* const FENS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R b KQ -",
+    "8/5pk1/6p1/3P4/1K6/8/5PPP/8 w - -",
+    "2kr3r/ppp2ppp/8/8/3n4/8/PPP2PPP/4RK2 b - -",
+    "8/8/4k3/8/2B5/8/4K3/3n4 w - -",
+};
+
+SampleSet sample_set(int piece_inputs) {
+  TestBlock block;
+  SampleSet set;
+  int16_t in[NN_MAX_INPUTS];
+  int scores[] = {20, -150, 400, 900, -30};
+  float results[] = {0.5f, 0.0f, 1.0f, 1.0f, 0.5f};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(set_from_fen(block.pos(), FENS[i]), 0);
+    int n = nn_inputs(block.pos(), piece_inputs, in);
+    append_sample(&set, in, n, scores[i], results[i], nn_blend_weight(block.pos()), nn_piece_count(block.pos()));
+  }
+  set.piece_inputs = piece_inputs;
+  return set;
+}
+
+TrainNet tiny_net(int piece_inputs, int outputs, uint32_t seed) {
+  TrainNet net;
+  const char* why = nullptr;
+  EXPECT_TRUE(init_net(&net, piece_inputs, NN_MIN_EXTRA_INPUTS, 8, 4, outputs, seed, &why)) << why;
+  // Biases away from zero so both sides of the leaky bend are reached.
+  net.w[size_t(net.layout.finals + NN_FINAL_BIAS1)] = 0.1f;
+  net.w[size_t(net.layout.finals + NN_FINAL_BIAS2)] = -0.05f;
+  return net;
+}
+
+}  // namespace
+
+TEST(TrainingLine, FieldsAndRejects) {
+  struct Case {
+    const char* line;
+    bool ok;
+    int ce;
+    float gr;
+  } cases[] = {
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; gr 1.0;", true, 35, 1.0f},
+      {"8/8/4k3/8/8/4K3/4P3/8 b - - ce -120; gr 0.5;", true, -120, 0.5f},
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35;", false, 0, 0},             // no result
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - gr 1.0;", false, 0, 0},            // no score
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 99999; gr 1.0;", false, 0, 0},  // beyond any score
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; gr 2.0;", false, 0, 0},     // not a result
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 3x5; gr 1.0;", false, 0, 0},    // not a number
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35 gr 1.0", false, 0, 0},       // no terminators
+  };
+  for (auto& c : cases) {
+    std::string fen;
+    int ce = 0;
+    float gr = 0;
+    EXPECT_EQ(parse_training_line(c.line, &fen, &ce, &gr), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(fen, "8/8/4k3/8/8/4K3/4P3/8 " + std::string(c.line).substr(22, 5)) << c.line;
+      EXPECT_EQ(ce, c.ce);
+      EXPECT_FLOAT_EQ(gr, c.gr);
+    }
+  }
+}
+
+TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
+  init_for_tests();
+  char path[] = "/tmp/rilk_train_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "%s ce 10; gr 1.0;\n", FENS[0]);
+  std::fprintf(f, "8/8/8/8/8/8/8/8 w - - ce 10; gr 1.0;\n");  // no kings
+  std::fprintf(f, "%s ce -40; gr 0.0;\r\n", FENS[1]);
+  std::fprintf(f, "%s ce 5;\n", FENS[2]);
+  std::fprintf(f, "%s ce 400; gr 0.5;", FENS[2]);  // no final newline
+  std::fclose(f);
+  for (int threads : {1, 3, 8}) {
+    SampleSet set;
+    ReadStats stats;
+    ReadOptions options;
+    options.piece_inputs = NN_PIECE_INPUTS_SAME_WING;
+    options.threads = threads;
+    options.quiet_only = false;
+    ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+    EXPECT_EQ(stats.lines, 5u);
+    EXPECT_EQ(stats.kept, 3u);
+    EXPECT_EQ(stats.bad_fen, 1u);
+    EXPECT_EQ(stats.no_result, 1u);
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(set.score[0], 10);
+    EXPECT_EQ(set.score[1], -40);
+    EXPECT_EQ(set.score[2], 400);
+    EXPECT_FLOAT_EQ(set.result[2], 0.5f);
+    // The inputs are the engine's own encoding of each position.
+    TestBlock block;
+    ASSERT_EQ(set_from_fen(block.pos(), FENS[1]), 0);
+    int16_t in[NN_MAX_INPUTS];
+    int n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SAME_WING, in);
+    ASSERT_EQ(int(set.offsets[2] - set.offsets[1]), n);
+    for (int k = 0; k < n; k++) EXPECT_EQ(set.inputs[set.offsets[1] + size_t(k)], in[k]);
+  }
+  std::remove(path);
+  SampleSet none;
+  ReadStats stats;
+  EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", ReadOptions(), &none, &stats));
+}
+
+// The backward pass against central differences of the loss, for one and
+// two outputs and both input layouts, over every kind of weight.
+TEST(TrainerGradient, MatchesFiniteDifferences) {
+  init_for_tests();
+  for (int outputs : {1, 2}) {
+    for (int c : {NN_PIECE_INPUTS_SAME_WING, NN_PIECE_INPUTS_SPLIT_WING}) {
+      SampleSet set = sample_set(c);
+      TrainNet net = tiny_net(c, outputs, 7);
+      std::vector<uint32_t> all = {0, 1, 2, 3, 4};
+      const float lambda = 0.6f;
+      std::vector<float> grad;
+      evaluate_loss(net, set, all, 0, all.size(), lambda, 2, &grad);
+      // evaluate_loss returns the mean; its gradient is the sum.
+      const double scale = 1.0 / double(all.size());
+      std::vector<size_t> probe;
+      for (uint32_t i = 0; i < set.size(); i++)  // a few weights of every active first-layer row
+        for (uint32_t k = set.offsets[i]; k < set.offsets[i + 1]; k += 5)
+          probe.push_back(size_t(net.layout.w1 + set.inputs[k] * net.hidden1() + int(k % 8)));
+      for (int64_t k = net.layout.w2; k < net.layout.unused_outputs; k++) probe.push_back(size_t(k));
+      probe.push_back(size_t(net.layout.finals + NN_FINAL_BIAS1));
+      probe.push_back(size_t(net.layout.finals + NN_FINAL_BIAS2));
+      int checked = 0;
+      for (size_t w : probe) {
+        const float saved = net.w[w];
+        const float eps = 1e-3f;
+        net.w[w] = saved + eps;
+        double up = evaluate_loss(net, set, all, 0, all.size(), lambda, 1, nullptr);
+        net.w[w] = saved - eps;
+        double down = evaluate_loss(net, set, all, 0, all.size(), lambda, 1, nullptr);
+        net.w[w] = saved;
+        double numeric = (up - down) / (2 * eps);
+        double analytic = grad[w] * scale;
+        EXPECT_NEAR(analytic, numeric, 2e-3 * std::max(1.0, std::fabs(numeric)) + 2e-4)
+            << "weight " << w << " outputs " << outputs << " C " << c;
+        if (std::fabs(analytic) > 1e-4) checked++;
+      }
+      // The probes must have met weights that matter, or the check proves nothing.
+      EXPECT_GT(checked, 20);
+    }
+  }
+}
+
+TEST(TrainerGradient, TrainingLowersTheLoss) {
+  init_for_tests();
+  SampleSet set = sample_set(NN_PIECE_INPUTS_SAME_WING);
+  TrainNet net = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 3);
+  std::vector<uint32_t> all = {0, 1, 2, 3, 4};
+  double before = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
+  TrainConfig cfg;
+  cfg.epochs = 200;
+  cfg.batch = 5;
+  cfg.learning_rate = 0.01f;
+  cfg.lr_decay = 1.0f;
+  cfg.threads = 2;
+  cfg.quiet = true;
+  cfg.lambda = 0.5f;
+  train_net(&net, set, all, all, cfg, nullptr, nullptr);
+  double after = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
+  EXPECT_LT(after, before * 0.2);
+}
+
+TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
+  init_for_tests();
+  TrainNet nets[2] = {tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 2, 11), tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 1, 12)};
+  char path[] = "/tmp/rilk_net_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (int count : {1, 2}) {
+    ASSERT_TRUE(save_nets(nets, count, path));
+    TrainNet back[2];
+    int got = 0;
+    ASSERT_TRUE(load_nets(back, &got, path));
+    ASSERT_EQ(got, count);
+    for (int n = 0; n < count; n++) {
+      EXPECT_EQ(back[n].header.hidden1, nets[n].header.hidden1);
+      EXPECT_EQ(back[n].header.outputs, nets[n].header.outputs);
+      EXPECT_EQ(back[n].w, nets[n].w);
+    }
+  }
+  // A cut file is refused, not half read.
+  ASSERT_EQ(truncate(path, 1000), 0);
+  TrainNet back[2];
+  int got = 0;
+  EXPECT_FALSE(load_nets(back, &got, path));
+  std::remove(path);
+}
+
+TEST(TrainingFile, QuietMeansNoCaptureWinsMaterial) {
+  TestBlock block;
+  set_see_piece_values();
+  struct Case {
+    const char* fen;
+    bool quiet;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", true},  // exd5 only trades
+      {"rnb1kbnr/pppppppp/8/8/8/3q4/PPPPBPPP/RNBQK1NR w KQkq -", false},   // cxd3 wins the queen
+      {"rnbqkbnr/ppp2ppp/3p4/4p3/3Q4/8/PPP1PPPP/RNB1KBNR w KQkq -",
+       true},                                    // every capture gives the queen for a pawn
+      {"4k3/8/8/8/8/8/3q4/3RK3 w - -", false},   // the king or rook takes a free queen
+      {"4k3/8/8/8/1b6/8/3P4/4K3 w - -", true},   // nothing to take
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", true},   // en passant only trades pawns
+      {"4k3/8/8/8/8/2n5/8/R3K3 w - -", true},    // the knight is out of reach
+      {"4k3/8/8/8/8/2n5/8/2R1K3 w - -", false},  // the rook wins the knight
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(set_from_fen(block.pos(), c.fen), 0) << c.fen;
+    EXPECT_EQ(is_quiet(block.pos()), c.quiet) << c.fen;
+  }
+}
+
+TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
+  init_for_tests();
+  build_kpk_table();
+  init_eval_params();
+  char path[] = "/tmp/rilk_extra_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "%s ce 10; gr 1.0;\n%s ce -40; gr 0.0;\n", FENS[0], FENS[1]);
+  std::fclose(f);
+  ReadOptions options;
+  options.hce_extra = 5;
+  SampleSet set;
+  ReadStats stats;
+  ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+  std::remove(path);
+  EXPECT_EQ(stats.kept, 2u);
+  EXPECT_GT(stats.extra, 0u);
+  ASSERT_EQ(set.size(), stats.kept + stats.extra);
+  // Each game position comes first, its extra positions right after it.
+  EXPECT_TRUE(from_game(set, 0));
+  EXPECT_EQ(set.score[0], 10);
+  size_t games = 0;
+  for (size_t i = 0; i < set.size(); i++) {
+    if (from_game(set, i)) {
+      games++;
+      continue;
+    }
+    // Positions one move from the start or a quiet middlegame stay near balance.
+    EXPECT_LT(std::abs(set.score[i]), 300) << i;
+    EXPECT_FLOAT_EQ(sample_target(set, i, 0.3f), float(nn_score_to_probability(set.score[i])));
+  }
+  EXPECT_EQ(games, 2u);
+  EXPECT_FLOAT_EQ(sample_target(set, 0, 0.25f), 0.25f * float(nn_score_to_probability(10)) + 0.75f);
+}

@@ -1,0 +1,168 @@
+// rilk_train: trains the engine's network on "FEN ce N; gr R;" lines.
+//
+//   rilk_train -data FILE [-data FILE]... [-o nn.bin] [-C 896] [-E 42] [-H1 64]
+//              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
+//              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
+//              [-init FILE] [-all] [-hce_extra K]
+// The last -val fraction of the positions (in file order, so whole games as
+// far as possible) is held out and its loss printed after every epoch; the
+// weights of the best epoch are written. -net2 O2 adds a second network of
+// the same sizes with O2 outputs for the low-material positions the engine
+// gives it. -init starts from the weights of an earlier file. Positions
+// where the side to move can win material by a capture are left out unless
+// -all is given. -hce_extra K adds after each position up to K quiet
+// positions one random move away, scored by the hand-crafted evaluation.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "board/attacks.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "eval/nn_inputs.h"
+#include "net.h"
+#include "samples.h"
+#include "train.h"
+
+namespace {
+
+struct SaveTarget {
+  std::string path;
+  TrainNet* nets;
+  int count;
+  int index;  // the network being trained
+};
+
+void save_progress(const TrainNet& net, void* context) {
+  auto* t = static_cast<SaveTarget*>(context);
+  t->nets[t->index] = net;
+  if (!save_nets(t->nets, t->count, t->path.c_str())) std::fprintf(stderr, "cannot write %s\n", t->path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> data;
+  std::string out = "nn.bin", init;
+  int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
+  double val = 0.05;
+  ReadOptions read;
+  TrainConfig cfg;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
+    if (a == "-data") data.push_back(next());
+    else if (a == "-o") out = next();
+    else if (a == "-C") c = std::atoi(next());
+    else if (a == "-E") e = std::atoi(next());
+    else if (a == "-H1") h1 = std::atoi(next());
+    else if (a == "-H2") h2 = std::atoi(next());
+    else if (a == "-O") o = std::atoi(next());
+    else if (a == "-net2") o2 = std::atoi(next());
+    else if (a == "-epochs") cfg.epochs = std::atoi(next());
+    else if (a == "-batch") cfg.batch = std::max(1, std::atoi(next()));
+    else if (a == "-lr") cfg.learning_rate = float(std::atof(next()));
+    else if (a == "-decay") cfg.lr_decay = float(std::atof(next()));
+    else if (a == "-lambda") cfg.lambda = float(std::atof(next()));
+    else if (a == "-val") val = std::atof(next());
+    else if (a == "-threads") cfg.threads = std::max(1, std::atoi(next()));
+    else if (a == "-seed") cfg.seed = uint32_t(std::atol(next()));
+    else if (a == "-init") init = next();
+    else if (a == "-all") read.quiet_only = false;
+    else if (a == "-hce_extra") read.hce_extra = std::max(0, std::atoi(next()));
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (data.empty()) {
+    std::fprintf(stderr, "usage: rilk_train -data FILE [-data FILE]... [-o nn.bin] [options]\n");
+    return 2;
+  }
+  init_board_tables();
+  generate_zobrist();
+  set_see_piece_values();
+  if (read.hce_extra > 0) {
+    build_kpk_table();
+    init_eval_params();
+  }
+
+  TrainNet nets[NN_MAX_NETWORKS];
+  int count = o2 ? 2 : 1;
+  if (!init.empty()) {
+    int got = 0;
+    if (!load_nets(nets, &got, init.c_str())) {
+      std::fprintf(stderr, "cannot read network %s\n", init.c_str());
+      return 1;
+    }
+    count = got;
+    c = nets[0].header.piece_inputs;
+    std::printf("starting from %s: %d network(s), C %d E %d H1 %d H2 %d O %d\n", init.c_str(), count, c,
+                nets[0].header.extra_inputs, nets[0].hidden1(), nets[0].hidden2(), nets[0].outputs());
+  } else {
+    const char* why = nullptr;
+    if (!init_net(&nets[0], c, e, h1, h2, o, cfg.seed, &why) ||
+        (o2 && !init_net(&nets[1], c, e, h1, h2, o2, cfg.seed + 1, &why))) {
+      std::fprintf(stderr, "bad network sizes: %s\n", why);
+      return 2;
+    }
+  }
+
+  SampleSet set;
+  for (auto& path : data) {
+    ReadStats stats;
+    read.piece_inputs = c;
+    read.threads = cfg.threads;
+    read.seed = cfg.seed;
+    if (!read_training_file(path.c_str(), read, &set, &stats)) {
+      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      return 1;
+    }
+    std::printf(
+        "%s: %zu lines, %zu positions kept, %zu not quiet, %zu bad FEN, %zu without score, %zu without result\n",
+        path.c_str(), stats.lines, stats.kept, stats.noisy, stats.bad_fen, stats.no_score, stats.no_result);
+  }
+  if (set.size() == 0) {
+    std::fprintf(stderr, "no positions\n");
+    return 1;
+  }
+
+  // The engine's choice of network, so each one learns the positions it will see.
+  std::vector<uint32_t> train[NN_MAX_NETWORKS], valid[NN_MAX_NETWORKS];
+  const size_t held = size_t(double(set.size()) * (1 - val));
+  for (size_t i = 0; i < set.size(); i++) {
+    float u = 0;
+    int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
+    set.blend[i] = u;
+    // Only game positions are held out, so the validation loss means one thing.
+    if (i < held) train[which].push_back(uint32_t(i));
+    else if (from_game(set, i)) valid[which].push_back(uint32_t(i));
+  }
+  std::printf("%zu positions: ", set.size());
+  for (int n = 0; n < count; n++)
+    std::printf("network %d trains on %zu, validates on %zu; ", n + 1, train[n].size(), valid[n].size());
+  std::printf("\n");
+  std::fflush(stdout);
+
+  SaveTarget target{out, nets, count, 0};
+  if (!save_nets(nets, count, out.c_str())) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  for (int n = 0; n < count; n++) {
+    if (train[n].empty()) continue;
+    std::printf("network %d: C %d E %d H1 %d H2 %d O %d, lambda %.2f\n", n + 1, nets[n].header.piece_inputs,
+                nets[n].header.extra_inputs, nets[n].hidden1(), nets[n].hidden2(), nets[n].outputs(), cfg.lambda);
+    target.index = n;
+    train_net(&nets[n], set, train[n], valid[n].empty() ? train[n] : valid[n], cfg, save_progress, &target);
+  }
+  if (!save_nets(nets, count, out.c_str())) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", out.c_str());
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "samples.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "board/makemove.h"
+#include "eval/evaluate.h"
+#include "eval/nn_inputs.h"
+#include "search/records.h"
+
+namespace {
+
+// Scores beyond this are mate scores or worse: beyond what the curve tells apart.
+constexpr int SCORE_LIMIT = 20000;
+
+bool number_after(const std::string& line, const char* key, std::string* text) {
+  size_t at = line.find(key);
+  if (at == std::string::npos) return false;
+  at += std::strlen(key);
+  size_t end = line.find(';', at);
+  if (end == std::string::npos) return false;
+  *text = line.substr(at, end - at);
+  return !text->empty();
+}
+
+struct Chunk {
+  SampleSet set;
+  ReadStats stats;
+};
+
+// Up to `count` quiet positions one random legal move from td's position,
+// each scored by the hand-crafted evaluation from its side to move's view.
+void add_extra_positions(ThreadData* td, int count, std::mt19937* rng, int piece_inputs, Chunk* out) {
+  Position* pos = &td->pos;
+  constexpr int MAX_MOVES = 256;
+  MoveEntry list[MAX_MOVES];
+  MoveEntry* end = gen_captures(pos, pos->side, list, NO_SQUARE);
+  end = gen_quiets(pos, pos->side, end, NO_SQUARE);
+  Move legal[MAX_MOVES];
+  int n = 0;
+  for (MoveEntry* e = list; e < end && n < MAX_MOVES; e++)
+    if (is_legal(pos, pos->side, e->move)) legal[n++] = e->move;
+  int16_t inputs[NN_MAX_INPUTS];
+  for (int k = 0; k < count && n > 0; k++) {
+    const Move m = legal[(*rng)() % unsigned(n)];
+    make_move(pos, m);
+    const int side = pos->side;
+    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
+      // Ply 1: no cache, a full evaluation.
+      const int score = evaluate_hce(td, side, 1, 0, 0);
+      const int c = nn_inputs(pos, piece_inputs, inputs);
+      append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
+      out->stats.extra++;
+    }
+    unmake_move(pos);
+  }
+}
+
+void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t end, const ReadOptions* options,
+                  int thread, Chunk* out) {
+  const int piece_inputs = options->piece_inputs;
+  const bool quiet_only = options->quiet_only;
+  ThreadData* td = alloc_thread_data(uint8_t(thread));
+  std::seed_seq seq{options->seed, uint32_t(thread), uint32_t(begin)};
+  std::mt19937 rng(seq);
+  out->set.piece_inputs = piece_inputs;
+  int16_t inputs[NN_MAX_INPUTS];
+  std::string fen;
+  for (size_t i = begin; i < end; i++) {
+    const std::string& line = (*lines)[i];
+    int ce = 0;
+    float gr = 0;
+    out->stats.lines++;
+    if (!parse_training_line(line, &fen, &ce, &gr)) {
+      if (line.find(" ce ") == std::string::npos) out->stats.no_score++;
+      else out->stats.no_result++;
+      continue;
+    }
+    if (set_from_fen(&td->pos, fen.c_str()) != 0 || position_unsound_reason(&td->pos)) {
+      out->stats.bad_fen++;
+      continue;
+    }
+    if (quiet_only && !is_quiet(&td->pos)) {
+      out->stats.noisy++;
+      continue;
+    }
+    int n = nn_inputs(&td->pos, piece_inputs, inputs);
+    append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
+    out->stats.kept++;
+    if (options->hce_extra > 0) add_extra_positions(td, options->hce_extra, &rng, piece_inputs, out);
+  }
+  free_thread_data(td);
+}
+
+}  // namespace
+
+bool is_quiet(Position* pos) {
+  constexpr int MAX_CAPTURES = 256;
+  MoveEntry list[MAX_CAPTURES];
+  MoveEntry* end = gen_captures(pos, pos->side, list, NO_SQUARE);
+  for (MoveEntry* e = list; e < end; e++) {
+    const Move m = e->move;
+    if (is_legal(pos, pos->side, m) && see(pos, pos->side, move_from(m), move_to(m)) > 0) return false;
+  }
+  return true;
+}
+
+bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr) {
+  size_t at = line.find(" ce ");
+  if (at == std::string::npos) return false;
+  std::string ce_text, gr_text;
+  if (!number_after(line, " ce ", &ce_text) || !number_after(line, " gr ", &gr_text)) return false;
+  char* end = nullptr;
+  long score = std::strtol(ce_text.c_str(), &end, 10);
+  if (*end || score < -SCORE_LIMIT || score > SCORE_LIMIT) return false;
+  double result = std::strtod(gr_text.c_str(), &end);
+  if (*end || !(result >= 0 && result <= 1)) return false;
+  *fen = line.substr(0, at);
+  *ce = int(score);
+  *gr = float(result);
+  return true;
+}
+
+void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, float result, float blend,
+                   int pieces) {
+  if (set->offsets.empty()) set->offsets.push_back(0);
+  set->inputs.insert(set->inputs.end(), inputs, inputs + count);
+  set->offsets.push_back(uint32_t(set->inputs.size()));
+  set->score.push_back(int16_t(score));
+  set->result.push_back(result);
+  set->blend.push_back(blend);
+  set->pieces.push_back(uint8_t(pieces));
+}
+
+bool read_training_file(const char* path, const ReadOptions& options, SampleSet* set, ReadStats* stats) {
+  const int piece_inputs = options.piece_inputs;
+  int threads = options.threads;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::vector<std::string> lines;
+  std::string line;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    for (size_t i = 0; i < got; i++) {
+      if (buffer[i] == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+      } else {
+        line += buffer[i];
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::fclose(f);
+
+  if (threads < 1) threads = 1;
+  std::vector<Chunk> chunks(static_cast<size_t>(threads));
+  std::vector<std::thread> workers;
+  size_t per = (lines.size() + size_t(threads) - 1) / size_t(threads);
+  for (int t = 0; t < threads; t++) {
+    size_t begin = std::min(lines.size(), per * size_t(t)), end = std::min(lines.size(), begin + per);
+    workers.emplace_back(encode_lines, &lines, begin, end, &options, t, &chunks[size_t(t)]);
+  }
+  for (auto& w : workers) w.join();
+
+  set->piece_inputs = piece_inputs;
+  for (auto& c : chunks) {
+    for (size_t i = 0; i < c.set.size(); i++) {
+      const int16_t* in = c.set.inputs.data() + c.set.offsets[i];
+      append_sample(set, in, int(c.set.offsets[i + 1] - c.set.offsets[i]), c.set.score[i], c.set.result[i],
+                    c.set.blend[i], c.set.pieces[i]);
+    }
+    stats->lines += c.stats.lines;
+    stats->kept += c.stats.kept;
+    stats->bad_fen += c.stats.bad_fen;
+    stats->no_score += c.stats.no_score;
+    stats->no_result += c.stats.no_result;
+    stats->noisy += c.stats.noisy;
+    stats->extra += c.stats.extra;
+  }
+  return true;
+}
