@@ -140,11 +140,18 @@ void time_check() {
   // Normally the first iteration always completes and 15 ms always pass. On
   // a nearly empty clock (or a budget below 15 ms) waiting the 15 ms outruns a
   // small increment move after move, so then the first iteration is enough:
-  // it takes a millisecond and gives a searched move with a proved score.
-  // Only a clock about to run out takes a move with less behind it.
+  // it takes a millisecond and gives a searched move with a proved score. It
+  // may take up to half of what the clock holds beyond the lag; past that a
+  // move searched at all will do, and only a clock about to run out takes an
+  // unsearched one.
   bool hurry = clock_nearly_empty(elapsed);
   if (hurry) {
-    if (d < 2 && r > std::min(sc.move_overhead, 0.025f)) return;
+    float panic = std::min(sc.move_overhead, 0.025f);
+    float first_iteration = std::max(sc.target_time, (sc.clock[side] - 2 * sc.move_overhead) * 0.5f);
+    if (d < 2 && r > panic) {
+      if (elapsed < first_iteration) return;
+      if (sc.result_depth.load(std::memory_order_relaxed) < 1) return;
+    }
   } else if (d <= 1 || elapsed < 0.015f) {
     return;
   }

@@ -15,6 +15,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/bestmove.h"
+#include "shell/command_loop.h"
 #include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
@@ -167,6 +168,12 @@ void end_search_with_report() {
   SearchControl& sc = search_control;
   uint8_t s = sc.state.load(std::memory_order_acquire);
   if (s == STATE_IDLE) return;
+  if ((s & ~STATE_FINISHED) == STATE_TOOL_SEARCH) {
+    // A tool's own search answers the tool, not a GUI.
+    sc.stop.store(1, std::memory_order_relaxed);
+    wait_for_search_end();
+    return;
+  }
   if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
   search_request.released = true;
   sc.stop.store(1, std::memory_order_relaxed);
