@@ -41,7 +41,8 @@ inline bool is_legal(const Position* pos, int side, Move move) {
   Bitboard keep = ~removed;
   // One test for the leapers and one walk over the aligned sliders: a square
   // lies on a diagonal or on a line of k, never both.
-  Bitboard leapers = (pawn_attacks[side][k] & e[PAWN]) | (knight_attacks[k] & e[KNIGHT]) | (king_attacks[k] & e[KING]);
+  Bitboard leapers = (pawn_attacks[side][k] & e[PAWN]) | (knight_attacks[k] & e[KNIGHT]) |
+                     (king_attacks[k] & e[KING]);
   if (leapers & keep) return false;
   Bitboard queens = e[QUEEN];
   Bitboard sliders = (((e[BISHOP] | queens) & bishop_empty[k]) | ((e[ROOK] | queens) & rook_empty[k])) & keep;

@@ -51,8 +51,7 @@ int mop_up_score(const Position* pos, int side) {
   int kings = distance(pos->king_sq[WHITE], pos->king_sq[BLACK]);
   if (pos->nonpawn_mat[WHITE] > pos->nonpawn_mat[BLACK])
     vw += 200 + 2 * (edge_distance[pos->king_sq[BLACK]] - 8 * kings);
-  else
-    vb += 200 + 2 * (edge_distance[pos->king_sq[WHITE]] - 8 * kings);
+  else vb += 200 + 2 * (edge_distance[pos->king_sq[WHITE]] - 8 * kings);
   return side == WHITE ? vw - vb : vb - vw;
 }
 
@@ -73,12 +72,9 @@ bool special_endgame(const Position* pos, int side, int* score) {
   if (pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64) return false;
 
   int strong;
-  if (w == 0)
-    strong = BLACK;
-  else if (b == 0)
-    strong = WHITE;
-  else
-    return false;
+  if (w == 0) strong = BLACK;
+  else if (b == 0) strong = WHITE;
+  else return false;
 
   int32_t g = pos->mat_sig[strong];
   if (g == 1) {

@@ -24,8 +24,7 @@ static void king_danger(EvalInfo* ei, int c) {
   add(ei->acc[c], scaled(h.pawn_shield, g));
   int m = n < 8 ? n : 8;
 
-  Bitboard safe = ~pos->bb[e][0] & ~ei->double_att[c] & ~ei->rook_att_level[c] &
-                  (~ei->att[c][0] | ei->double_att[e]);
+  Bitboard safe = ~pos->bb[e][0] & ~ei->double_att[c] & ~ei->rook_att_level[c] & (~ei->att[c][0] | ei->double_att[e]);
   Bitboard diag = bishop_attacks(k, ei->occupied) & safe;
   Bitboard line = rook_attacks(k, ei->occupied) & safe;
   Bitboard jumps = safe & ea[KNIGHT] & knight_attacks[k];

@@ -3,7 +3,9 @@
 
 constexpr int SIG_KNIGHTS = 0xf0, SIG_BISHOPS = 0xf00, SIG_ROOKS = 0xf000, SIG_QUEENS = 0xf0000;
 
-static int piece_count(int sig) { return ((sig >> 4) & 15) + ((sig >> 8) & 15) + ((sig >> 12) & 15) + ((sig >> 16) & 15); }
+static int piece_count(int sig) {
+  return ((sig >> 4) & 15) + ((sig >> 8) & 15) + ((sig >> 12) & 15) + ((sig >> 16) & 15);
+}
 
 // S's pawns all on one rook file, the defending king next to the promotion
 // corner, and no bishop of S that could ever control that corner.

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int LINE_LIMIT = 4992;   // longest line kept; the rest is dropped
-constexpr int READ_CHUNK = 4999;   // bytes taken from the input per read
+constexpr int LINE_LIMIT = 4992;  // longest line kept; the rest is dropped
+constexpr int READ_CHUNK = 4999;  // bytes taken from the input per read
 constexpr char COMMAND_SEPARATOR = 0x40;
 
 struct InputReader {

@@ -50,11 +50,11 @@ bool slider_hits(bool queen, int q, int s, int t) {
 // Weak side to move just after a promotion on q.
 bool promotion_wins(int piece, int q, int s, int k) {
   if (piece != QUEEN && piece != ROOK) return false;  // a lone minor piece never mates
-  if (near(q, k) && !near(q, s)) return false;       // the new piece is taken
+  if (near(q, k) && !near(q, s)) return false;        // the new piece is taken
   bool queen = piece == QUEEN;
   for (int t : king_steps(k))
     if (t != q && !near(t, s) && !slider_hits(queen, q, s, t)) return true;  // it survives: KQK/KRK win
-  return slider_hits(queen, q, s, k);  // no move: mate or stalemate
+  return slider_hits(queen, q, s, k);                                        // no move: mate or stalemate
 }
 
 enum : int8_t { UNKNOWN = 0, WON = 1, NOT_WON = -1 };
@@ -158,9 +158,9 @@ TEST_F(KpkTable, EveryEntryMatchesIndependentSolver) {
 
 TEST_F(KpkTable, IndexLayout) {
   EXPECT_EQ(kpk_index(0, 0, 0), 0);
-  EXPECT_EQ(kpk_index(3, 1, 2), 3 * 4096 + 64 + 2);       // d1
+  EXPECT_EQ(kpk_index(3, 1, 2), 3 * 4096 + 64 + 2);          // d1
   EXPECT_EQ(kpk_index(8, 63, 62), 4 * 4096 + 63 * 64 + 62);  // a2
-  EXPECT_EQ(kpk_index(59, 0, 0), 31 * 4096);                // d8
+  EXPECT_EQ(kpk_index(59, 0, 0), 31 * 4096);                 // d8
 }
 
 TEST_F(KpkTable, KnownPositions) {

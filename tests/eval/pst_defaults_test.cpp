@@ -17,8 +17,8 @@ TEST(PstDefaults, ValuesWithinTheirRanges) {
     int mg_lo, mg_hi, eg_lo, eg_hi;
   };
   const Range ranges[PST_COUNT] = {
-      {-32, 46, -11, 34}, {-12, 47, -17, 34}, {-1, 52, -5, 47},   {-67, 37, -65, 22}, {-46, 24, -25, 14},
-      {-31, 35, -25, 21}, {-43, 25, -29, 20}, {-40, 8, -87, 40},  {-42, 42, -4, 60},  {-68, 32, -64, 15},
+      {-32, 46, -11, 34}, {-12, 47, -17, 34}, {-1, 52, -5, 47},  {-67, 37, -65, 22}, {-46, 24, -25, 14},
+      {-31, 35, -25, 21}, {-43, 25, -29, 20}, {-40, 8, -87, 40}, {-42, 42, -4, 60},  {-68, 32, -64, 15},
       {-26, 28, -25, 9},  {-44, 18, -29, 21}, {-19, 8, -16, 11},
   };
   for (int t = 0; t < PST_COUNT; t++)
@@ -94,7 +94,8 @@ TEST(PstDefaults, ChessShapes) {
       }
   const char files[] = "abcdefgh";
   for (int f = 0; f < 8; f++) {
-    char r2[3] = {files[f], '2', 0}, r3[3] = {files[f], '3', 0}, r6[3] = {files[f], '6', 0}, r7[3] = {files[f], '7', 0};
+    char r2[3] = {files[f], '2', 0}, r3[3] = {files[f], '3', 0}, r6[3] = {files[f], '6', 0},
+         r7[3] = {files[f], '7', 0};
     for (int t : {CP, DP, P2}) EXPECT_GT(eg(t, r7), eg(t, r3) + 20) << NAMES[t] << " file " << files[f];
     for (int t : {R1, R2}) EXPECT_GT(eg(t, r7), eg(t, r2) + 20) << NAMES[t] << " file " << files[f];
     // Storming pawns on the enemy king's wing, shelter pawns at home on ours.

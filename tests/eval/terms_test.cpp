@@ -6,10 +6,48 @@
 namespace {
 
 enum ParamId {
-  P_ISOLATED, P_WEAK, P_DOUBLED, P_BLOCKED, P_BASE_R7, P_BASE_R4, P_BASE_R6, P_MOBILE_R7, P_MOBILE_R2, P_FREE_R2,
-  P_FK7, P_FK6, P_FK4, P_FK3, P_CONNECTED_R5, P_CANDIDATE_R5, P_KNIGHT_OUTPOST, P_KNIGHT_OUTPOST_ATK, P_BISHOP_MOB2,
-  P_BISHOP_PAIR, P_RAMPAWNS, P_OPENFILE, P_ROOK_7TH, P_ROOK_MOB2, P_SHIELD, P_CHECKS, P_KING_TRAPPED, P_PAWN_DIST,
-  P_BISHOP_MOB6, P_ROOK_MOB8, P_ROOK_MOB7, P_QUEEN_MOB16, P_QUEEN_MOB12, P_HUNG_PAWN, P_ATTACKED_PAWN, P_HUNG_MINOR, P_ATTACKED_MINOR, P_HUNG_MAJOR, P_PPUSH, P_PINNED, P_DANGER1, P_DANGER2
+  P_ISOLATED,
+  P_WEAK,
+  P_DOUBLED,
+  P_BLOCKED,
+  P_BASE_R7,
+  P_BASE_R4,
+  P_BASE_R6,
+  P_MOBILE_R7,
+  P_MOBILE_R2,
+  P_FREE_R2,
+  P_FK7,
+  P_FK6,
+  P_FK4,
+  P_FK3,
+  P_CONNECTED_R5,
+  P_CANDIDATE_R5,
+  P_KNIGHT_OUTPOST,
+  P_KNIGHT_OUTPOST_ATK,
+  P_BISHOP_MOB2,
+  P_BISHOP_PAIR,
+  P_RAMPAWNS,
+  P_OPENFILE,
+  P_ROOK_7TH,
+  P_ROOK_MOB2,
+  P_SHIELD,
+  P_CHECKS,
+  P_KING_TRAPPED,
+  P_PAWN_DIST,
+  P_BISHOP_MOB6,
+  P_ROOK_MOB8,
+  P_ROOK_MOB7,
+  P_QUEEN_MOB16,
+  P_QUEEN_MOB12,
+  P_HUNG_PAWN,
+  P_ATTACKED_PAWN,
+  P_HUNG_MINOR,
+  P_ATTACKED_MINOR,
+  P_HUNG_MAJOR,
+  P_PPUSH,
+  P_PINNED,
+  P_DANGER1,
+  P_DANGER2
 };
 
 EvalParam* param(ParamId id) {
@@ -81,7 +119,8 @@ const TermCase CASES[] = {
     {"pawns blocked by any piece", "4k3/p7/8/8/3nP3/3P4/8/4K3 w - -", P_BLOCKED, ROW_PAWNS, WHITE, 1000},
     {"black pawn blocked from below", "4k3/8/8/p7/P7/8/8/4K3 w - -", P_BLOCKED, ROW_PAWNS, BLACK, 1000},
     // Passed pawns.
-    {"a7 passer with a8 occupied scores its base", "n3k3/P6p/8/8/8/8/8/4K3 w - -", P_BASE_R7, ROW_PPAWNS, WHITE, 1000},
+    {"a7 passer with a8 occupied scores its base", "n3k3/P6p/8/8/8/8/8/4K3 w - -", P_BASE_R7, ROW_PPAWNS, WHITE,
+     1000},
     {"... but is not mobile", "n3k3/P6p/8/8/8/8/8/4K3 w - -", P_MOBILE_R7, ROW_PPAWNS, WHITE, 0},
     {"... and measures the king distance to a8", "n3k3/P6p/8/8/8/8/8/4K3 w - -", P_FK7, ROW_PPAWNS, WHITE, 1000},
     {"b2 passer is judged on b4: mobile", "4k3/7p/8/8/8/8/1P6/4K3 w - -", P_MOBILE_R2, ROW_PPAWNS, WHITE, 1000},
@@ -106,7 +145,8 @@ const TermCase CASES[] = {
     {"knight aiming at an outpost", "4k3/7p/8/8/8/2N5/8/4K3 w - -", P_KNIGHT_OUTPOST_ATK, ROW_KNIGHTS, WHITE, 1000},
     {"bishop x-rays its own queen to the centre", "4k3/7p/8/8/8/2Q5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE,
      4000},
-    {"bishop stopped by a pawn sees only c3", "4k3/8/8/8/8/2P5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE, 1000},
+    {"bishop stopped by a pawn sees only c3", "4k3/8/8/8/8/2P5/1B6/4K3 w - -", P_BISHOP_MOB2, ROW_BISHOPS, WHITE,
+     1000},
     // Ba8 sees 7 squares; the c4 pawn takes d5, the g1 knight's f3 still counts.
     {"bishop mobility avoids pawn attacks only", "b3k3/8/8/8/2P5/8/8/4K1N1 b - -", P_BISHOP_MOB6, ROW_BISHOPS, BLACK,
      1000},
@@ -116,15 +156,16 @@ const TermCase CASES[] = {
      1000},
     {"... and for Black's bishop", "2b1k3/8/8/2pp4/2PP4/8/8/4K3 w - -", P_RAMPAWNS, ROW_BISHOPS, BLACK, 1000},
     // Rooks.
-    {"rook on a file with an enemy pawn is not open", "4k3/4p3/8/8/8/8/8/4RK2 w - -", P_OPENFILE, ROW_ROOKS, WHITE, 0},
+    {"rook on a file with an enemy pawn is not open", "4k3/4p3/8/8/8/8/8/4RK2 w - -", P_OPENFILE, ROW_ROOKS, WHITE,
+     0},
     {"rook on an open file", "4k3/3p4/8/8/8/8/8/4RK2 w - -", P_OPENFILE, ROW_ROOKS, WHITE, 1000},
     {"rook on e7, king on g8", "6k1/4R3/p7/8/8/8/8/6K1 w - -", P_ROOK_7TH, ROW_ROOKS, WHITE, 1000},
     {"rook on e7, king on g6", "8/4R3/p5k1/8/8/8/8/6K1 w - -", P_ROOK_7TH, ROW_ROOKS, WHITE, 0},
     {"rook file squares in the enemy half", "4k3/p7/8/8/8/8/8/4RK2 w - -", P_ROOK_MOB2, ROW_ROOKS, WHITE, 4000},
     // Black is scored after White's rooks and queen have filled their attack sets.
     // Ra8 sees 12 squares; the c6 knight takes a7, a5, b8, d8, the b1 rook's a1 still counts.
-    {"rook mobility avoids minor-piece attacks only", "r5k1/8/2N5/8/8/8/8/1R2K3 b - -", P_ROOK_MOB8, ROW_ROOKS,
-     BLACK, 1000},
+    {"rook mobility avoids minor-piece attacks only", "r5k1/8/2N5/8/8/8/8/1R2K3 b - -", P_ROOK_MOB8, ROW_ROOKS, BLACK,
+     1000},
     {"... not every enemy attack", "r5k1/8/2N5/8/8/8/8/1R2K3 b - -", P_ROOK_MOB7, ROW_ROOKS, BLACK, 0},
     // Qa8 sees 19 squares; the b1 rook takes a1, b7, b8, the h6 queen's a6, c6, f8, h1 still count.
     {"queen mobility avoids rook-level attacks", "q5k1/8/7Q/8/8/8/8/1R2K3 b - -", P_QUEEN_MOB16, ROW_QUEENS, BLACK,
@@ -197,13 +238,13 @@ TEST(Terms, ThreatsReachThePlyRecord) {
     const char* fen;
     int against_white, against_black;
   } cases[] = {
-      {"n3k3/P6p/8/8/8/8/8/4K3 w - -", 0, 300},             // blocked a7 passer: 1200 / 4
-      {"4k3/7p/8/8/8/8/1P6/4K3 w - -", 0, 0},               // rank 2 passer: no threat value
-      {"4k3/7p/1P6/8/8/8/8/4K3 w - -", 0, 600},             // free b6 passer
-      {"4k3/8/8/8/8/8/8/2R1K1n1 w - -", 0, 0},              // knight g1 defended by nobody, attacked by nobody
-      {"4k3/8/2n5/8/8/8/3PP3/2R1K3 w - -", 0, 256},         // knight hanging to the rook
-      {"4k3/8/8/8/4r3/8/4P3/K7 w - -", 64, 0},              // pawn hanging to the rook
-      {"4k3/8/8/8/8/4n3/4qPPP/6K1 w - -", 800, 256},       // queen on f1 with the knight's help; Ne3 hangs
+      {"n3k3/P6p/8/8/8/8/8/4K3 w - -", 0, 300},       // blocked a7 passer: 1200 / 4
+      {"4k3/7p/8/8/8/8/1P6/4K3 w - -", 0, 0},         // rank 2 passer: no threat value
+      {"4k3/7p/1P6/8/8/8/8/4K3 w - -", 0, 600},       // free b6 passer
+      {"4k3/8/8/8/8/8/8/2R1K1n1 w - -", 0, 0},        // knight g1 defended by nobody, attacked by nobody
+      {"4k3/8/2n5/8/8/8/3PP3/2R1K3 w - -", 0, 256},   // knight hanging to the rook
+      {"4k3/8/8/8/4r3/8/4P3/K7 w - -", 64, 0},        // pawn hanging to the rook
+      {"4k3/8/8/8/8/4n3/4qPPP/6K1 w - -", 800, 256},  // queen on f1 with the knight's help; Ne3 hangs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -228,10 +269,10 @@ TEST(Terms, AttackSetsAreCompleteForLaterGroups) {
     EXPECT_EQ(ei.piece_att[c], ei.rook_att_level[c] | ei.att[c][5]);
     EXPECT_EQ(ei.double_att[c] & ~ei.att[c][0], 0u);
   }
-  EXPECT_TRUE(ei.att[WHITE][KNIGHT] & bit(36));   // Nf3 hits e5
-  EXPECT_TRUE(ei.att[BLACK][BISHOP] & bit(13));   // Bc5 hits f2 ...
-  EXPECT_FALSE(ei.double_att[BLACK] & bit(13));   // ... alone
-  EXPECT_TRUE(ei.double_att[WHITE] & bit(35));    // d5: Nc3 and Bc4
+  EXPECT_TRUE(ei.att[WHITE][KNIGHT] & bit(36));  // Nf3 hits e5
+  EXPECT_TRUE(ei.att[BLACK][BISHOP] & bit(13));  // Bc5 hits f2 ...
+  EXPECT_FALSE(ei.double_att[BLACK] & bit(13));  // ... alone
+  EXPECT_TRUE(ei.double_att[WHITE] & bit(35));   // d5: Nc3 and Bc4
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(Picker, CaptureOnlyModes) {
   start_node(0);
   std::vector<MoveEntry> got = drain();
   ASSERT_EQ(1u, got.size());
-  EXPECT_EQ(mv("e4", "c5"), got[0].move);   // nothing else takes c5
+  EXPECT_EQ(mv("e4", "c5"), got[0].move);  // nothing else takes c5
   EXPECT_EQ(220 - KNIGHT, got[0].score);
   EXPECT_EQ(nullptr, pick_next(pos())) << "exhausted stays exhausted";
 

@@ -273,7 +273,8 @@ TEST_F(TT, ClearZeroesWholeBlock) {
     TTEntry e{};
     e.key_hi = 99;
     e.age = 3;
-    for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)}) tt_write_slot(i, e);
+    for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)})
+      tt_write_slot(i, e);
     tt_clear();
     for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)}) {
       TTEntry r;

@@ -14,12 +14,14 @@ namespace {
 // Words that make up plausible and implausible commands. File options, Hash
 // (real memory) and the console commands that wait for typing (edit) or count deep
 // trees are left out: they are tested on their own.
+// Tables of words, packed as written.
+// clang-format off
 const char* const WORDS[] = {
     "position", "startpos", "fen", "moves", "go", "depth", "nodes", "movetime", "wtime", "btime", "winc", "binc",
     "movestogo", "infinite", "ponder", "setoption", "name", "value", "Threads", "MultiPV", "Contempt", "UCI_Elo",
     "Clear_Hash", "isready", "ucinewgame", "stop", "ponderhit", "debug", "e2e4", "e7e5", "e1g1", "e8c8", "a7a8q",
-    "b2b1n", "g1f3", "h7h5", "-5", "0", "99999999999999999999999", "1e400", "nan", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
-    "w", "b", "KQkq", "-", "e3", "8/8/8/8/8/8/8/8", "k7/8/8/8/8/8/8/K7", "K7/8/8/8/8/8/8/7K", "kK6/8/8/8/8/8/8/8",
+    "b2b1n", "g1f3", "h7h5", "-5", "0", "99999999999999999999999", "1e400", "nan",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "b", "KQkq", "-", "e3", "8/8/8/8/8/8/8/8", "k7/8/8/8/8/8/8/K7", "K7/8/8/8/8/8/8/7K", "kK6/8/8/8/8/8/8/8",
     "rrrrkrrr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RRRRKRRR", "p7/8/8/8/8/8/8/k6K", "9/9/9", "////////", "@", "\r",
     "\t", "  ", "undo", "]", "[", "new", "bd", "jump", "swap", "move", "1", "2",
 };
@@ -27,6 +29,7 @@ const char* const WORDS[] = {
 // First words: the commands themselves, so most lines reach a handler.
 const char* const COMMANDS[] = {"position", "go", "setoption", "isready", "ucinewgame", "stop", "ponderhit",
                                 "debug", "undo", "]", "new", "bd", "jump", "swap", "move", "fen", "e2e4", "uci"};
+// clang-format on
 
 TEST(HostileInput, RandomCommandsKeepTheGameSound) {
   prepare_shell_globals();
