@@ -99,13 +99,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   SuiteTotals t;
   static char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0;
-  bool too_long;
-  while (read_text_line(in, line, sizeof line, &too_long)) {
-    ++line_number;
-    if (too_long) {
-      print_linef("line %d is longer than %d characters: skipped", line_number, TOOL_LINE_LIMIT);
-      continue;
-    }
+  while (read_tool_line(in, line, &line_number)) {
     if (is_comment_or_short(line)) continue;
     EpdRecord r;
     if (!parse_epd(line, &r)) continue;

@@ -105,13 +105,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind) {
 
   static char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0, written = 0, code = 0;
-  bool too_long;
-  while (read_text_line(in, line, sizeof line, &too_long)) {
-    ++line_number;
-    if (too_long) {
-      print_linef("line %d is longer than %d characters: skipped", line_number, TOOL_LINE_LIMIT);
-      continue;
-    }
+  while (read_tool_line(in, line, &line_number)) {
     if (is_comment(line)) continue;
     EpdRecord r;
     if (!parse_epd(line, &r)) continue;

@@ -1,4 +1,5 @@
 #include "tools/text_lines.h"
+#include "shell/output.h"
 
 bool read_text_line(FILE* f, char* out, int capacity, bool* too_long) {
   int n = 0, c;
@@ -13,4 +14,14 @@ bool read_text_line(FILE* f, char* out, int capacity, bool* too_long) {
   out[n] = 0;
   if (n > 0 && out[n - 1] == '\r') out[--n] = 0;
   return any;
+}
+
+bool read_tool_line(FILE* f, char* out, int* line_number) {
+  bool too_long;
+  while (read_text_line(f, out, TOOL_LINE_LIMIT + 1, &too_long)) {
+    ++*line_number;
+    if (!too_long) return true;
+    print_linef("line %d is longer than %d characters: skipped", *line_number, TOOL_LINE_LIMIT);
+  }
+  return false;
 }
