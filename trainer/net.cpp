@@ -12,13 +12,7 @@ float leaky_slope(float x) { return x >= 0 ? 1.0f : NN_LEAK; }
 
 bool init_net(TrainNet* net, int piece_inputs, int extra_inputs, int hidden1, int hidden2, int outputs, uint32_t seed,
               const char** problem) {
-  NetHeader h{};
-  h.net_count = 1;
-  h.piece_inputs = uint16_t(piece_inputs);
-  h.extra_inputs = uint16_t(extra_inputs);
-  h.hidden1 = uint16_t(hidden1);
-  h.hidden2 = uint16_t(hidden2);
-  h.outputs = uint16_t(outputs);
+  NetHeader h = net_header(piece_inputs, extra_inputs, hidden1, hidden2, outputs);
   if (const char* why = nn_header_problem(&h, nullptr)) {
     *problem = why;
     return false;

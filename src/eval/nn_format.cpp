@@ -107,3 +107,14 @@ bool nn_write_file(const char* path, const NetHeader* headers, const float* cons
   if (std::fclose(f) != 0) ok = false;
   return ok;
 }
+
+NetHeader net_header(int piece_inputs, int extra_inputs, int hidden1, int hidden2, int outputs) {
+  NetHeader h{};
+  h.net_count = 1;
+  h.piece_inputs = uint16_t(piece_inputs);
+  h.extra_inputs = uint16_t(extra_inputs);
+  h.hidden1 = uint16_t(hidden1);
+  h.hidden2 = uint16_t(hidden2);
+  h.outputs = uint16_t(outputs);
+  return h;
+}

@@ -45,6 +45,9 @@ struct NetLayout {
   int64_t count;
 };
 
+// A header of one network of the given sizes (the trainer's and the tests' networks).
+NetHeader net_header(int piece_inputs, int extra_inputs, int hidden1, int hidden2, int outputs);
+
 NetLayout nn_layout(const NetHeader* h);
 
 // Null when `h` fits what the evaluator relies on, else a short reason.

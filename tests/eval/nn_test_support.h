@@ -9,17 +9,6 @@
 #include "eval/nn_format.h"
 #include "eval/nn_network.h"
 
-inline NetHeader net_header(int c, int e, int h1, int h2, int o) {
-  NetHeader h{};
-  h.net_count = 1;
-  h.piece_inputs = uint16_t(c);
-  h.extra_inputs = uint16_t(e);
-  h.hidden1 = uint16_t(h1);
-  h.hidden2 = uint16_t(h2);
-  h.outputs = uint16_t(o);
-  return h;
-}
-
 // Weights large enough that scores spread over hundreds of centipawns.
 inline std::vector<float> random_weights(const NetHeader& h, uint32_t seed) {
   NetLayout l = nn_layout(&h);
