@@ -2,6 +2,7 @@
 #include "eval/nn_eval.h"
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include "board/attacks.h"
@@ -39,40 +40,73 @@ inline float dot4(const float* a, const float* w, int n, float bias) {
   return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
 }
 
-// The second layer, all units at once: lane j of every unit gathers the
-// inputs i with i mod 4 = j in increasing order, and the lanes combine as
+// Four floats that the compiler adds and multiplies as one SSE2 register
+// (or whatever the target has); no instruction set is named, so the build
+// stays generic. Element-wise operations round exactly as scalar ones.
+using Float4 = float __attribute__((vector_size(NN_LANES * sizeof(float))));
+inline Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Lane j of a second-layer unit gathers the inputs i with i mod 4 = j in
+// increasing order, and the lanes combine as
 // lane3 + (lane2 + ((lane0 + lane1) + bias)), exactly as a four-lane dot
-// product per unit would. Adding whole rows lets the compiler vectorise over
-// the units without reordering any unit's sum.
-inline void second_layer(const float* a1, int h1, const float* by_input, int h2, float bias, float* out) {
-  float lanes[NN_LANES][NN_MAX_HIDDEN2];
-  for (int j = 0; j < NN_LANES; j++)
-    for (int k = 0; k < h2; k++) lanes[j][k] = 0.0f;
-  // Four inputs at a time, one to each lane.
-  for (int i = 0; i < h1; i += NN_LANES) {
-    const float a0 = a1[i], a1_ = a1[i + 1], a2 = a1[i + 2], a3 = a1[i + 3];
-    const float* w0 = by_input + int64_t(i) * h2;
-    const float *w1 = w0 + h2, *w2 = w1 + h2, *w3 = w2 + h2;
-    for (int k = 0; k < h2; k++) {
-      lanes[0][k] += a0 * w0[k];
-      lanes[1][k] += a1_ * w1[k];
-      lanes[2][k] += a2 * w2[k];
-      lanes[3][k] += a3 * w3[k];
+// product per unit would. One block of units is done at a time, its lanes
+// held in registers for the whole pass over the inputs: element k of
+// lane[j][g] is lane j of unit 4g + k.
+template <int WIDTH>
+inline void second_layer_block(const float* a1, int h1, const float* w, float bias, float* out) {
+  constexpr int GROUPS = WIDTH / NN_LANES;
+  Float4 lane[NN_LANES][GROUPS] = {};
+  for (int i = 0; i < h1; i += NN_LANES, w += NN_LANES * WIDTH)
+    for (int j = 0; j < NN_LANES; j++) {
+      const float a = a1[i + j];
+      for (int g = 0; g < GROUPS; g++) lane[j][g] += a * load4(w + j * WIDTH + g * NN_LANES);
     }
-  }
-  for (int k = 0; k < h2; k++) out[k] = lanes[3][k] + (lanes[2][k] + ((lanes[0][k] + lanes[1][k]) + bias));
+  for (int g = 0; g < GROUPS; g++)
+    store4(out + g * NN_LANES, lane[3][g] + (lane[2][g] + ((lane[0][g] + lane[1][g]) + bias)));
 }
 
-// Rows are added into a local copy of the sums: the compiler then knows the
-// sums cannot overlap the weights and adds whole vectors.
-struct Sums {
-  float v[NN_MAX_HIDDEN1];
-};
-inline void add_row(Sums& sums, const float* row, int n) {
-  for (int j = 0; j < n; j++) sums.v[j] += row[j];
+void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
+  int k0 = 0;
+  for (; k0 + NN_UNIT_BLOCK <= h2; k0 += NN_UNIT_BLOCK, blocked += int64_t(h1) * NN_UNIT_BLOCK)
+    second_layer_block<NN_UNIT_BLOCK>(a1, h1, blocked, bias, out + k0);
+  if (k0 < h2) second_layer_block<NN_LANES>(a1, h1, blocked, bias, out + k0);
 }
-inline void sub_row(Sums& sums, const float* row, int n) {
-  for (int j = 0; j < n; j++) sums.v[j] -= row[j];
+
+// First-layer rows are applied to a strip of units at a time, the strip's
+// sums held in registers across all rows. Each unit still takes its rows in
+// the same order, so strips change no sum.
+constexpr int NN_STRIP = 32;
+
+// sums - the rows of `removed` in order, then + the rows of `added` in order.
+template <int WIDTH>
+inline void update_strip(float* sums, const float* w1, int h1, const int16_t* removed, int removed_count,
+                         const int16_t* added, int added_count) {
+  constexpr int GROUPS = WIDTH / NN_LANES;
+  Float4 acc[GROUPS];
+  for (int g = 0; g < GROUPS; g++) acc[g] = load4(sums + g * NN_LANES);
+  for (int i = 0; i < removed_count; i++) {
+    const float* row = w1 + int64_t(removed[i]) * h1;
+    for (int g = 0; g < GROUPS; g++) acc[g] -= load4(row + g * NN_LANES);
+  }
+  for (int i = 0; i < added_count; i++) {
+    const float* row = w1 + int64_t(added[i]) * h1;
+    for (int g = 0; g < GROUPS; g++) acc[g] += load4(row + g * NN_LANES);
+  }
+  for (int g = 0; g < GROUPS; g++) store4(sums + g * NN_LANES, acc[g]);
+}
+
+void update_rows(float* sums, const float* w1, int h1, const int16_t* removed, int removed_count,
+                 const int16_t* added, int added_count) {
+  int j = 0;
+  for (; j + NN_STRIP <= h1; j += NN_STRIP)
+    update_strip<NN_STRIP>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+  for (; j < h1; j += NN_LANES)
+    update_strip<NN_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
 }
 
 void draw_seed() {
@@ -83,24 +117,25 @@ void draw_seed() {
   seed_drawn.store(true, std::memory_order_release);
 }
 
-// Updates the slot's sums to the current list by the inputs that differ.
+// Moves the slot's sums to the current list: the rows of the inputs that
+// left are subtracted in the old list's order, then those that came are
+// added in the new list's order.
 void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
-  const int h1 = net->hidden1;
-  const float* w1 = net->w1;
   NnMark* marks = st->marks;
   const int old_count = slot->count;
   const int16_t* old_list = slot->list;
   for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_OLD;
   for (int i = 0; i < count; i++) marks[list[i]] = NnMark(marks[list[i]] | MARK_NEW);
-  Sums sums;
-  for (int j = 0; j < h1; j++) sums.v[j] = slot->sums[j];
+  int16_t removed[NN_MAX_INPUTS], added[NN_MAX_INPUTS];
+  int removed_count = 0, added_count = 0;
   for (int i = 0; i < old_count; i++)
-    if (marks[old_list[i]] == MARK_OLD) sub_row(sums, w1 + int64_t(old_list[i]) * h1, h1);
+    if (marks[old_list[i]] == MARK_OLD) removed[removed_count++] = old_list[i];
   for (int i = 0; i < count; i++)
-    if (marks[list[i]] == MARK_NEW) add_row(sums, w1 + int64_t(list[i]) * h1, h1);
-  for (int j = 0; j < h1; j++) slot->sums[j] = sums.v[j];
+    if (marks[list[i]] == MARK_NEW) added[added_count++] = list[i];
   for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_NONE;
   for (int i = 0; i < count; i++) marks[list[i]] = MARK_NONE;
+  if (removed_count + added_count)
+    update_rows(slot->sums, net->w1, net->hidden1, removed, removed_count, added, added_count);
 }
 
 }  // namespace
@@ -125,17 +160,14 @@ const Network* nn_choose_network(const Position* pos, float* u) {
 }
 
 void nn_first_layer_full(const Network* net, const int16_t* list, int count, float* sums) {
-  const int h1 = net->hidden1;
-  Sums acc;
-  for (int j = 0; j < h1; j++) acc.v[j] = 0.0f;
-  for (int i = 0; i < count; i++) add_row(acc, net->w1 + int64_t(list[i]) * h1, h1);
-  for (int j = 0; j < h1; j++) sums[j] = acc.v[j];
+  for (int j = 0; j < net->hidden1; j++) sums[j] = 0.0f;
+  update_rows(sums, net->w1, net->hidden1, nullptr, 0, list, count);
 }
 
 float nn_output_from_sums(const Network* net, const float* sums, float u, float* a1, float* a2) {
   const int h1 = net->hidden1, h2 = net->hidden2;
   for (int j = 0; j < h1; j++) a1[j] = leaky(sums[j] + net->bias1);
-  second_layer(a1, h1, net->w2_by_input, h2, net->bias2, a2);
+  second_layer(a1, h1, net->w2_blocked, h2, net->bias2, a2);
   for (int k = 0; k < h2; k++) a2[k] = leaky(a2[k]);
   const float y0 = dot4(a2, net->w3, h2, 0.0f);
   if (net->outputs == 1) return y0;

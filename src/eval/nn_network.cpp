@@ -18,6 +18,20 @@ void* aligned_weights(size_t bytes) {
 
 uint32_t last_network_id = 0;
 
+int64_t round_up(int64_t n, int64_t step) { return (n + step - 1) / step * step; }
+
+// Writes W2 block by block as the second layer reads it.
+const float* regroup_w2(const Network* net, float* out) {
+  const int h1 = net->hidden1, h2 = net->hidden2;
+  float* at = out;
+  for (int k0 = 0; k0 < h2; k0 += NN_UNIT_BLOCK) {
+    const int width = h2 - k0 < NN_UNIT_BLOCK ? h2 - k0 : NN_UNIT_BLOCK;
+    for (int i = 0; i < h1; i++)
+      for (int k = 0; k < width; k++) *at++ = net->w2[int64_t(k0 + k) * h1 + i];
+  }
+  return out;
+}
+
 // Bytes from a file or from memory, read the same way.
 struct ByteSource {
   FILE* file;
@@ -96,8 +110,9 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     }
     count = net->header.net_count;
     const NetLayout layout = nn_layout(&net->header);
-    const int64_t turned = int64_t(net->header.hidden1) * net->header.hidden2;
-    net->weights = static_cast<float*>(nn_alloc(size_t(layout.count + turned) * sizeof(float)));
+    const int64_t blocked_start = round_up(layout.count, WEIGHT_ALIGNMENT / sizeof(float));
+    const int64_t blocked_count = int64_t(net->header.hidden1) * net->header.hidden2;
+    net->weights = static_cast<float*>(nn_alloc(size_t(blocked_start + blocked_count) * sizeof(float)));
     if (!net->weights) {
       set_message(message, message_size, i, "out of memory for the weights");
       status = NN_LOAD_NO_MEMORY;
@@ -118,11 +133,7 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     net->w1 = net->weights + layout.w1;
     net->w2 = net->weights + layout.w2;
     net->w3 = net->weights + layout.w3;
-    float* by_input = net->weights + layout.count;
-    for (int k = 0; k < net->hidden2; k++)
-      for (int i = 0; i < net->hidden1; i++)
-        by_input[int64_t(i) * net->hidden2 + k] = net->w2[int64_t(k) * net->hidden1 + i];
-    net->w2_by_input = by_input;
+    net->w2_blocked = regroup_w2(net, net->weights + blocked_start);
     net->bias1 = net->weights[layout.finals + NN_FINAL_BIAS1];
     net->bias2 = net->weights[layout.finals + NN_FINAL_BIAS2];
   }

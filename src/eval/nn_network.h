@@ -13,19 +13,25 @@ struct Network {
   int hidden2;
   int outputs;
   int64_t count;   // N
-  float* weights;  // 32-byte aligned: N floats, then W2 turned around
+  float* weights;  // 32-byte aligned: N floats, then W2 regrouped
   const float* w1;
   const float* w2;
   const float* w3;
-  // W2 turned around: one row of H2 weights per first-layer unit, so the
-  // second layer adds whole rows like the first instead of summing across.
-  const float* w2_by_input;
+  // W2 regrouped by blocks of NN_UNIT_BLOCK second-layer units (the last
+  // block may hold NN_LANES): per block, one short row of its units' weights
+  // for each first-layer unit, so a block's sums stay in registers while the
+  // first-layer activations stream past. 32-byte aligned.
+  const float* w2_blocked;
   float bias1;
   float bias2;
   // Tells loads apart: a slot's cached sums are reused only with the very
   // network that made them, even if a later load lands at the same address.
   uint32_t id;
 };
+
+// Second-layer units computed together; H2 is a multiple of NN_LANES, so a
+// last block of NN_LANES units may follow the full ones.
+constexpr int NN_UNIT_BLOCK = 8;
 
 constexpr int NN_SOURCE_LIMIT = 160;
 
