@@ -58,23 +58,24 @@ inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 // held in registers for the whole pass over the inputs: element k of
 // lane[j][g] is lane j of unit 4g + k.
 template <int WIDTH>
-inline void second_layer_block(const float* a1, int h1, const float* w, float bias, float* out) {
+inline void second_layer_block(const Float4* a1_wide, int h1, const float* w, float bias, float* out) {
   constexpr int GROUPS = WIDTH / NN_LANES;
   Float4 lane[NN_LANES][GROUPS] = {};
   for (int i = 0; i < h1; i += NN_LANES, w += NN_LANES * WIDTH)
-    for (int j = 0; j < NN_LANES; j++) {
-      const float a = a1[i + j];
-      for (int g = 0; g < GROUPS; g++) lane[j][g] += a * load4(w + j * WIDTH + g * NN_LANES);
-    }
+    for (int j = 0; j < NN_LANES; j++)
+      for (int g = 0; g < GROUPS; g++) lane[j][g] += a1_wide[i + j] * load4(w + j * WIDTH + g * NN_LANES);
   for (int g = 0; g < GROUPS; g++)
     store4(out + g * NN_LANES, lane[3][g] + (lane[2][g] + ((lane[0][g] + lane[1][g]) + bias)));
 }
 
+// Each activation is spread over four floats once, not once per block.
 void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
+  Float4 a1_wide[NN_MAX_HIDDEN1];
+  for (int i = 0; i < h1; i++) a1_wide[i] = Float4{a1[i], a1[i], a1[i], a1[i]};
   int k0 = 0;
   for (; k0 + NN_UNIT_BLOCK <= h2; k0 += NN_UNIT_BLOCK, blocked += int64_t(h1) * NN_UNIT_BLOCK)
-    second_layer_block<NN_UNIT_BLOCK>(a1, h1, blocked, bias, out + k0);
-  if (k0 < h2) second_layer_block<NN_LANES>(a1, h1, blocked, bias, out + k0);
+    second_layer_block<NN_UNIT_BLOCK>(a1_wide, h1, blocked, bias, out + k0);
+  if (k0 < h2) second_layer_block<NN_LANES>(a1_wide, h1, blocked, bias, out + k0);
 }
 
 // First-layer rows are applied to a strip of units at a time, the strip's
@@ -119,21 +120,28 @@ void draw_seed() {
 
 // Moves the slot's sums to the current list: the rows of the inputs that
 // left are subtracted in the old list's order, then those that came are
-// added in the new list's order.
+// added in the new list's order. Consecutive lists mostly agree at both
+// ends, and an input there (lists hold no repeats) is in both lists, so only
+// the stretch between is compared.
 void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
-  NnMark* marks = st->marks;
-  const int old_count = slot->count;
   const int16_t* old_list = slot->list;
-  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_OLD;
-  for (int i = 0; i < count; i++) marks[list[i]] = NnMark(marks[list[i]] | MARK_NEW);
+  int old_end = slot->count, new_end = count, start = 0;
+  while (start < old_end && start < new_end && old_list[start] == list[start]) start++;
+  while (old_end > start && new_end > start && old_list[old_end - 1] == list[new_end - 1]) {
+    old_end--;
+    new_end--;
+  }
+  NnMark* marks = st->marks;
+  for (int i = start; i < old_end; i++) marks[old_list[i]] = MARK_OLD;
+  for (int i = start; i < new_end; i++) marks[list[i]] = NnMark(marks[list[i]] | MARK_NEW);
   int16_t removed[NN_MAX_INPUTS], added[NN_MAX_INPUTS];
   int removed_count = 0, added_count = 0;
-  for (int i = 0; i < old_count; i++)
+  for (int i = start; i < old_end; i++)
     if (marks[old_list[i]] == MARK_OLD) removed[removed_count++] = old_list[i];
-  for (int i = 0; i < count; i++)
+  for (int i = start; i < new_end; i++)
     if (marks[list[i]] == MARK_NEW) added[added_count++] = list[i];
-  for (int i = 0; i < old_count; i++) marks[old_list[i]] = MARK_NONE;
-  for (int i = 0; i < count; i++) marks[list[i]] = MARK_NONE;
+  for (int i = start; i < old_end; i++) marks[old_list[i]] = MARK_NONE;
+  for (int i = start; i < new_end; i++) marks[list[i]] = MARK_NONE;
   if (removed_count + added_count)
     update_rows(slot->sums, net->w1, net->hidden1, removed, removed_count, added, added_count);
 }

@@ -16,6 +16,27 @@ int wing_mirror(const Position* pos, int colour) {
   return square_file(pos->king_sq[colour]) <= QUEEN_WING_LAST_FILE ? WING_MIRROR : 0;
 }
 
+// Squares where a pawn of `colour` has an enemy pawn ahead of it on its own
+// or a neighbouring file: the enemy pawns spread to the side files, then
+// filled back toward `colour`'s side of the board.
+Bitboard pawns_stopped(int colour, Bitboard enemy_pawns) {
+  constexpr Bitboard NOT_FILE_A = ~0x0101010101010101ull, NOT_FILE_H = ~0x8080808080808080ull;
+  constexpr int RANK_SHIFT = 8;
+  Bitboard span = enemy_pawns | ((enemy_pawns << 1) & NOT_FILE_A) | ((enemy_pawns >> 1) & NOT_FILE_H);
+  if (colour == WHITE) {
+    span >>= RANK_SHIFT;
+    span |= span >> RANK_SHIFT;
+    span |= span >> 2 * RANK_SHIFT;
+    span |= span >> 4 * RANK_SHIFT;
+  } else {
+    span <<= RANK_SHIFT;
+    span |= span << RANK_SHIFT;
+    span |= span << 2 * RANK_SHIFT;
+    span |= span << 4 * RANK_SHIFT;
+  }
+  return span;
+}
+
 }  // namespace
 
 int nn_inputs(const Position* pos, int piece_inputs, int16_t* out) {
@@ -42,11 +63,8 @@ int nn_inputs(const Position* pos, int piece_inputs, int16_t* out) {
     add(b + (pos->king_sq[c] ^ t));
     for (int type = PAWN; type <= QUEEN; type++)
       for (Bitboard pieces = pos->bb[c][type]; pieces;) add(b + 64 * type + (pop_lsb(pieces) ^ t));
-    const Bitboard enemy_pawns = pos->bb[c ^ 1][PAWN];
-    for (Bitboard pawns = pos->bb[c][PAWN]; pawns;) {
-      int sq = pop_lsb(pawns);
-      if (!(pawn_front_span[c][sq] & enemy_pawns)) add(b + NN_PASSED_OFFSET + (sq ^ t));
-    }
+    for (Bitboard passed = pos->bb[c][PAWN] & ~pawns_stopped(c, pos->bb[c ^ 1][PAWN]); passed;)
+      add(b + NN_PASSED_OFFSET + (pop_lsb(passed) ^ t));
   }
   int balance = pos->nonpawn_mat[stm] - pos->nonpawn_mat[stm ^ 1];
   balance = std::clamp(balance, -NN_BALANCE_LIMIT, NN_BALANCE_LIMIT);

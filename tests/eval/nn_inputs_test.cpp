@@ -39,6 +39,9 @@ TEST(NnInputs, EncodesPositionsFromTheSideToMove) {
       {"4k3/8/8/3p4/8/8/2P1P3/4K3 w - -", 896, {4, 74, 76, 508, 547, 918}},
       // A pawn past the enemy pawn is passed, and so is the enemy pawn.
       {"4k3/8/4P3/3p4/8/8/8/4K3 w - -", 896, {4, 108, 428, 508, 547, 867, 918}},
+      // Pawns on the a- and h-files do not stop pawns on the far side of the board.
+      {"4k3/8/8/p7/8/7P/8/4K3 w - -", 896, {4, 87, 407, 508, 544, 864, 918}},
+      {"4k3/p7/8/7P/8/8/8/4K3 w - -", 896, {4, 103, 423, 508, 560, 880, 918}},
       // Material balance clamps at 19 either way.
       {"4k3/8/8/8/8/8/8/QQQ1K3 w - -", 896, {4, 320, 321, 322, 508, 937}},
       {"4k3/8/8/8/8/8/8/QQQ1K3 b - -", 896, {508, 824, 825, 826, 4, 899}},

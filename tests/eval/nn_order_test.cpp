@@ -44,7 +44,8 @@ float output_ref(const Network* net, const float* sums, float u) {
   const int h1 = net->hidden1, h2 = net->hidden2;
   std::vector<float> a1(static_cast<size_t>(h1)), a2(static_cast<size_t>(h2));
   for (int j = 0; j < h1; j++) a1[size_t(j)] = leaky_ref(sums[j] + net->bias1);
-  for (int k = 0; k < h2; k++) a2[size_t(k)] = leaky_ref(dot_ref(a1.data(), net->w2 + int64_t(k) * h1, h1, net->bias2));
+  for (int k = 0; k < h2; k++)
+    a2[size_t(k)] = leaky_ref(dot_ref(a1.data(), net->w2 + int64_t(k) * h1, h1, net->bias2));
   const float y0 = dot_ref(a2.data(), net->w3, h2, 0.0f);
   if (net->outputs == 1) return y0;
   const float y1 = dot_ref(a2.data(), net->w3 + h2, h2, 0.0f);
@@ -54,7 +55,7 @@ float output_ref(const Network* net, const float* sums, float u) {
 // Shapes with full blocks of second-layer units, a short last block, a
 // single short block, and the widest first layer.
 const NetHeader SHAPES[] = {
-    net_header(896, 42, 64, 32, 2), net_header(896, 42, 68, 36, 2), net_header(896, 42, 8, 4, 1),
+    net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2), net_header(896, 42, 8, 4, 1),
     net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),
 };
 
@@ -71,7 +72,8 @@ TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
       float sums[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1], a2[NN_MAX_HIDDEN2];
       nn_first_layer_full(net, list, count, sums);
       const std::vector<float> ref = first_layer_ref(net, list, count);
-      for (int j = 0; j < net->hidden1; j++) ASSERT_EQ(bits_of(sums[j]), bits_of(ref[size_t(j)])) << fen << " unit " << j;
+      for (int j = 0; j < net->hidden1; j++)
+        ASSERT_EQ(bits_of(sums[j]), bits_of(ref[size_t(j)])) << fen << " unit " << j;
       const float u = nn_blend_weight(b.pos());
       EXPECT_EQ(bits_of(nn_output_from_sums(net, sums, u, a1, a2)), bits_of(output_ref(net, sums, u))) << fen;
     }
