@@ -106,8 +106,16 @@ void update_rows(float* sums, const float* w1, int h1, const int16_t* removed, i
   int j = 0;
   for (; j + NN_STRIP <= h1; j += NN_STRIP)
     update_strip<NN_STRIP>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-  for (; j < h1; j += NN_LANES)
-    update_strip<NN_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+  // What is left takes one pass per power of two, not one per four units.
+  if (j + NN_STRIP / 2 <= h1) {
+    update_strip<NN_STRIP / 2>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+    j += NN_STRIP / 2;
+  }
+  if (j + NN_STRIP / 4 <= h1) {
+    update_strip<NN_STRIP / 4>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+    j += NN_STRIP / 4;
+  }
+  if (j < h1) update_strip<NN_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
 }
 
 void draw_seed() {

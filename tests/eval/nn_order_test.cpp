@@ -53,10 +53,11 @@ float output_ref(const Network* net, const float* sums, float u) {
 }
 
 // Shapes with full blocks of second-layer units, a short last block, a
-// single short block, and the widest first layer.
+// single short block, the widest first layer, and first layers that end in
+// every width of leftover strip.
 const NetHeader SHAPES[] = {
     net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2), net_header(896, 42, 8, 4, 1),
-    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),
+    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),  net_header(896, 42, 60, 12, 2),
 };
 
 TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
