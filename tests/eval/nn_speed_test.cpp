@@ -62,8 +62,14 @@ void measure(const char* shape, const std::vector<NetHeader>& headers) {
 }
 
 TEST(NnEvalBench, DISABLED_NnEvalSpeed) {
-  measure("896+42 x 32 x 32 x 2", {net_header(896, 42, 32, 32, 2)});
+  // The sizes a network may be trained at, largest first.
+  measure("896+42 x 68 x 32 x 2", {net_header(896, 42, 68, 32, 2)});
   measure("896+42 x 64 x 32 x 2", {net_header(896, 42, 64, 32, 2)});
+  measure("896+42 x 64 x 16 x 2", {net_header(896, 42, 64, 16, 2)});
+  measure("896+42 x 48 x 16 x 2", {net_header(896, 42, 48, 16, 2)});
+  measure("896+42 x 32 x 32 x 2", {net_header(896, 42, 32, 32, 2)});
+  measure("896+42 x 32 x 16 x 2", {net_header(896, 42, 32, 16, 2)});
+  measure("896+42 x 32 x 8 x 2", {net_header(896, 42, 32, 8, 2)});
   measure("1792+42 x 64 x 32 x 2", {net_header(1792, 42, 64, 32, 2)});
 }
 

@@ -2,6 +2,7 @@
 // the network tests; the networks are unloaded again when the owner goes.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -25,7 +26,9 @@ inline std::vector<uint8_t> network_file_bytes(const std::vector<NetHeader>& hea
   std::vector<const float*> pointers;
   for (size_t i = 0; i < headers.size(); i++) weights.push_back(random_weights(headers[i], seed + uint32_t(i)));
   for (auto& w : weights) pointers.push_back(w.data());
-  std::string path = ::testing::TempDir() + "nn_test_network_" + std::to_string(seed) + ".bin";
+  // The process id keeps test processes run side by side off each other's file.
+  std::string path = ::testing::TempDir() + "nn_test_network_" + std::to_string(getpid()) + "_" +
+                     std::to_string(seed) + ".bin";
   EXPECT_TRUE(nn_write_file(path.c_str(), headers.data(), pointers.data(), int(headers.size())));
   std::vector<uint8_t> bytes;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
