@@ -9,19 +9,30 @@
 # whole game, and a stage whose output exists is skipped (delete the file to
 # redo it). Data stays outside the repository, in $RILK_DATA.
 #
-#   RILK_DATA=/path/to/data scripts/make_network.sh
+# One run's games are too few for a network that beats the hand-crafted
+# evaluation, and data is not kept between machines, so runs build on each
+# other: training starts from net/candidate.bin when it exists (FROM=none
+# starts from random weights), and the trained network becomes the new
+# net/candidate.bin, to be committed. Each run must play new games: give it
+# a SEED_BASE no earlier run used (net/README.md lists the ones used).
+#
+#   RILK_DATA=/path/to/data SEED_BASE=100 scripts/make_network.sh
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DATA=${RILK_DATA:-$HOME/rilk-data}
 SHARDS=${SHARDS:-10}           # shards played at once, one core each
 GEN1_GAMES=${GEN1_GAMES:-1125}  # games per shard, hand-crafted evaluation
+SEED_BASE=${SEED_BASE:-0}       # shard N plays from seed SEED_BASE + N
+FROM=${FROM:-$ROOT/net/candidate.bin}  # network to start training from; "none" for random weights
 GEN2_GAMES=${GEN2_GAMES:-0}     # games per shard with the first network; 0 skips the second generation
 NODES=${NODES:-5000}           # nodes per move
 TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the extra positions: keep it to repeat a run
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
-TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 7 -batch 512 -lr 0.0015 -decay 0.8 -hce_extra 10"}
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 8 -batch 512 -lr 0.0015 -decay 0.85 -hce_extra 10"}
+# Going on from a trained network takes a smaller step (later arguments win).
+TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0008 -epochs 6"}
 BUILD="$ROOT/build"
 mkdir -p "$DATA"
 start=$(date +%s)
@@ -72,15 +83,19 @@ train() {
   shift
   if [ ! -s "$out" ]; then
     stamp "training $out"
-    local data=()
+    local data=() args=$TRAIN_ARGS
     for d in "$@"; do data+=(-data "$d"); done
+    if [ "$FROM" != none ] && [ -s "$FROM" ]; then
+      data+=(-init "$FROM")
+      args="$args $TUNE_ARGS"
+    fi
     # shellcheck disable=SC2086
-    "$BUILD/rilk_train" "${data[@]}" -o "$out.part" -threads "$TRAIN_THREADS" $TRAIN_ARGS | tee "$out.log"
+    "$BUILD/rilk_train" "${data[@]}" -o "$out.part" -threads "$TRAIN_THREADS" $args | tee "$out.log"
     mv "$out.part" "$out"
   fi
 }
 
-play gen1 "$GEN1_GAMES" "{}" -- -use_hce
+play gen1 "$GEN1_GAMES" "\$(($SEED_BASE + {}))" -- -use_hce
 scan gen1
 train "$DATA/net_gen1.bin" "$DATA/gen1.epd"
 
@@ -93,6 +108,9 @@ if [ "$GEN2_GAMES" -gt 0 ]; then
   train "$DATA/net_gen2.bin" "$DATA/gen1.epd" "$DATA/gen2.epd"
   net="$DATA/net_gen2.bin"
 fi
+
+cp "$net" "$ROOT/net/candidate.bin"
+stamp "wrote net/candidate.bin: commit it, so the next run starts from it"
 
 stamp "check: network against the hand-crafted evaluation, $CHECK_TC s + $CHECK_INC s"
 mkdir -p "$DATA/check" && cp "$net" "$DATA/check/nn.bin"
