@@ -23,14 +23,15 @@ DATA=${RILK_DATA:-$HOME/rilk-data}
 SHARDS=${SHARDS:-10}           # shards played at once, one core each
 GEN1_GAMES=${GEN1_GAMES:-1125}  # games per shard, hand-crafted evaluation
 SEED_BASE=${SEED_BASE:-0}       # shard N plays from seed SEED_BASE + N
-FROM=${FROM:-$ROOT/net/candidate.bin}  # network to start training from; "none" for random weights
+CANDIDATE=${CANDIDATE:-$ROOT/net/candidate.bin}  # where the trained network goes
+FROM=${FROM:-$CANDIDATE}        # network to start training from; "none" for random weights
 GEN2_GAMES=${GEN2_GAMES:-0}     # games per shard with the first network; 0 skips the second generation
 NODES=${NODES:-5000}           # nodes per move
 TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the extra positions: keep it to repeat a run
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
-TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 8 -batch 512 -lr 0.0015 -decay 0.85 -hce_extra 10"}
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 10 -batch 512 -lr 0.0015 -decay 0.85 -hce_extra 10"}
 # Going on from a trained network takes a smaller step (later arguments win).
 TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0008 -epochs 6"}
 BUILD="$ROOT/build"
@@ -72,7 +73,8 @@ scan() {
   if [ ! -s "$DATA/$gen.epd" ]; then
     stamp "$gen: scanning"
     (cd "$DATA/$gen" && for p in shard_*.pgn; do "$DATA/rilk_player" -use_hce -scan_pgn2 "$p" -o "${p%.pgn}.epd" | tail -1; done)
-    cat "$DATA/$gen"/shard_*.epd | grep " ce " >"$DATA/$gen.epd"
+    # Shards in number order: the trainer holds out the end of the file.
+    (cd "$DATA/$gen" && ls shard_*.epd | sort -V | xargs cat) | grep " ce " >"$DATA/$gen.epd"
   fi
   stamp "$gen: $(wc -l <"$DATA/$gen.epd") positions"
 }
@@ -109,8 +111,8 @@ if [ "$GEN2_GAMES" -gt 0 ]; then
   net="$DATA/net_gen2.bin"
 fi
 
-cp "$net" "$ROOT/net/candidate.bin"
-stamp "wrote net/candidate.bin: commit it, so the next run starts from it"
+cp "$net" "$CANDIDATE"
+stamp "wrote $CANDIDATE: commit it, so the next run starts from it"
 
 stamp "check: network against the hand-crafted evaluation, $CHECK_TC s + $CHECK_INC s"
 mkdir -p "$DATA/check" && cp "$net" "$DATA/check/nn.bin"
