@@ -33,7 +33,7 @@ CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
 TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 10 -batch 512 -lr 0.0015 -decay 0.85 -hce_extra 10"}
 # Going on from a trained network takes a smaller step (later arguments win).
-TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0008 -epochs 6"}
+TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0002 -epochs 3"}
 BUILD="$ROOT/build"
 mkdir -p "$DATA"
 start=$(date +%s)
