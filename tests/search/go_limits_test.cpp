@@ -3,17 +3,11 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "hce_session.h"
 
 namespace {
 
-struct Session {
-  EnginePipe engine{{"-use_hce"}};
-  Session() {
-    engine.send("uci");
-    EXPECT_TRUE(engine.wait_for("uciok", 10000));
-  }
-  ~Session() { EXPECT_EQ(engine.quit(), 0); }
-};
+using Session = HceSession;
 
 std::string last_info_with(const std::vector<std::string>& lines, const std::string& word) {
   std::string found;

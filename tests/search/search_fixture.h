@@ -34,10 +34,9 @@ inline void apply_settings() {
   set_search_params();
 }
 
-// Searches `fen` in the calling thread to `depth`; the result is in search_control.
-inline void search_position(const char* fen, int depth) {
-  prepare_search_globals();
-  set_from_fen(&game_td->pos, fen);
+// Searches the game position in the calling thread to `depth`, from a clear
+// table; the result is in search_control.
+inline void search_game_position(int depth) {
   search_control.depth_limit = int8_t(depth);
   tt_clear();
   prepare_search();
@@ -45,4 +44,11 @@ inline void search_position(const char* fen, int depth) {
   search_in_calling_thread();
   search_control.state.store(STATE_IDLE);
   search_control.stop.store(0);
+}
+
+// Searches `fen` in the calling thread to `depth`; the result is in search_control.
+inline void search_position(const char* fen, int depth) {
+  prepare_search_globals();
+  set_from_fen(&game_td->pos, fen);
+  search_game_position(depth);
 }

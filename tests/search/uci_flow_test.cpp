@@ -5,34 +5,14 @@
 #include <string>
 #include <vector>
 #include "engine_process.h"
+#include "hce_session.h"
 #include "temp_dir.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Session {
-  EnginePipe engine{{"-use_hce"}};
-  Session() {
-    engine.send("uci");
-    EXPECT_TRUE(engine.wait_for("uciok", 10000));
-  }
-  ~Session() { EXPECT_EQ(engine.quit(), 0); }
-  // Everything printed within `ms` milliseconds.
-  void listen(int ms, Lines* seen) {
-    double end = seconds_now() + ms / 1000.0;
-    std::string line;
-    for (double left; (left = end - seconds_now()) > 0;)
-      if (engine.read_line(&line, int(left * 1000) + 1)) seen->push_back(line);
-  }
-  // Lines up to readyok: what arrived meanwhile.
-  Lines sync() {
-    engine.send("isready");
-    Lines seen;
-    EXPECT_TRUE(engine.wait_for("readyok", 5000, nullptr, &seen));
-    return seen;
-  }
-};
+using Session = HceSession;
 
 bool starts(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 

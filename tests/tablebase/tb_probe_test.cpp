@@ -18,16 +18,6 @@ std::string fen_with_counters(const Position* pos) {
   return buf;
 }
 
-void search_game(int depth) {
-  SearchControl& sc = search_control;
-  sc.depth_limit = int8_t(depth);
-  tt_clear();
-  prepare_search();
-  sc.state.store(STATE_TOOL_SEARCH);
-  search_in_calling_thread();
-  sc.state.store(STATE_IDLE);
-  sc.stop.store(0);
-}
 
 // Plays n random moves that capture nothing and move no pawn, so the
 // fifty-move counter reaches n; false when a side has none.
@@ -88,7 +78,7 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
     ASSERT_TRUE(before.ok) << fen;
     if (before.wdl != WDL_WIN) continue;
 
-    search_game(4);
+    search_game_position(4);
     SearchControl& sc = search_control;
     EXPECT_EQ(sc.root_wdl, WDL_WIN) << fen;
     Move m = sc.pv[1];

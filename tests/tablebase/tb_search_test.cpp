@@ -39,14 +39,8 @@ TEST_F(TablesLoaded, CursedWinAtTheRootScoresADraw) {
     ASSERT_TRUE(game_make_move(pos, m));
   }
   ASSERT_EQ(pos->fifty, 88);
+  search_game_position(5);
   SearchControl& sc = search_control;
-  sc.depth_limit = 5;
-  tt_clear();
-  prepare_search();
-  sc.state.store(STATE_TOOL_SEARCH);
-  search_in_calling_thread();
-  sc.state.store(STATE_IDLE);
-  sc.stop.store(0);
   EXPECT_EQ(sc.root_wdl, WDL_CURSED_WIN);
   EXPECT_EQ(sc.tb_score[WHITE], 0);
   EXPECT_EQ(sc.result_depth, 99);
