@@ -3,7 +3,8 @@
 //   rilk_train -data FILE [-data FILE]... [-o nn.bin] [-C 896] [-E 42] [-H1 64]
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
-//              [-init FILE] [-all] [-hce_extra K]
+//              [-init FILE] [-all] [-hce_extra K] [-hce_walk L] [-rounds R]
+//              [-hce_score] [-hce_baseline]
 // The last -val fraction of the positions (in file order, so whole games as
 // far as possible) is held out and its loss printed after every epoch; the
 // weights of the best epoch are written. -net2 O2 adds a second network of
@@ -11,7 +12,13 @@
 // gives it. -init starts from the weights of an earlier file. Positions
 // where the side to move can win material by a capture are left out unless
 // -all is given. -hce_extra K adds after each position up to K quiet
-// positions one random move away, scored by the hand-crafted evaluation.
+// positions one random move away, scored by the hand-crafted evaluation;
+// -hce_walk L makes them up to L random moves away, moves that do not give
+// material by exchange. -rounds R draws new extra positions R times and
+// trains -epochs on each draw (so memory holds one draw). -hce_score scores
+// the game positions too by the hand-crafted evaluation (with -lambda 1 the
+// network learns that evaluation alone); -hce_baseline prints that
+// evaluation's loss on the held-out positions, the figure to beat.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
   std::string out = "nn.bin", init;
   int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
   double val = 0.05;
+  int rounds = 1;
   ReadOptions read;
   TrainConfig cfg;
   for (int i = 1; i < argc; i++) {
@@ -73,6 +81,10 @@ int main(int argc, char** argv) {
     else if (a == "-init") init = next();
     else if (a == "-all") read.quiet_only = false;
     else if (a == "-hce_extra") read.hce_extra = std::max(0, std::atoi(next()));
+    else if (a == "-hce_score") read.hce_score = true;
+    else if (a == "-hce_walk") read.hce_walk = std::max(1, std::atoi(next()));
+    else if (a == "-hce_baseline") read.hce_baseline = true;
+    else if (a == "-rounds") rounds = std::max(1, std::atoi(next()));
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -85,7 +97,7 @@ int main(int argc, char** argv) {
   init_board_tables();
   generate_zobrist();
   set_see_piece_values();
-  if (read.hce_extra > 0) {
+  if (read.hce_extra > 0 || read.hce_score || read.hce_baseline) {
     build_kpk_table();
     init_eval_params();
   }
@@ -111,54 +123,83 @@ int main(int argc, char** argv) {
     }
   }
 
-  SampleSet set;
-  for (auto& path : data) {
-    ReadStats stats;
-    read.piece_inputs = c;
-    read.threads = cfg.threads;
-    read.seed = cfg.seed;
-    if (!read_training_file(path.c_str(), read, &set, &stats)) {
-      std::fprintf(stderr, "cannot read %s\n", path.c_str());
-      return 1;
-    }
-    std::printf(
-        "%s: %zu lines, %zu positions kept, %zu not quiet, %zu bad FEN, %zu without score, %zu without result\n",
-        path.c_str(), stats.lines, stats.kept, stats.noisy, stats.bad_fen, stats.no_score, stats.no_result);
-  }
-  if (set.size() == 0) {
-    std::fprintf(stderr, "no positions\n");
-    return 1;
-  }
-
-  // The engine's choice of network, so each one learns the positions it will see.
-  std::vector<uint32_t> train[NN_MAX_NETWORKS], valid[NN_MAX_NETWORKS];
-  const size_t held = size_t(double(set.size()) * (1 - val));
-  for (size_t i = 0; i < set.size(); i++) {
-    float u = 0;
-    int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
-    set.blend[i] = u;
-    // Only game positions are held out, so the validation loss means one thing.
-    if (i < held) train[which].push_back(uint32_t(i));
-    else if (from_game(set, i)) valid[which].push_back(uint32_t(i));
-  }
-  std::printf("%zu positions: ", set.size());
-  for (int n = 0; n < count; n++)
-    std::printf("network %d trains on %zu, validates on %zu; ", n + 1, train[n].size(), valid[n].size());
-  std::printf("\n");
-  std::fflush(stdout);
-
   SaveTarget target{out, nets, count, 0};
   if (!save_nets(nets, count, out.c_str())) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;
   }
-  for (int n = 0; n < count; n++) {
-    if (train[n].empty()) continue;
-    std::printf("network %d: C %d E %d H1 %d H2 %d O %d, lambda %.2f\n", n + 1, nets[n].header.piece_inputs,
-                nets[n].header.extra_inputs, nets[n].hidden1(), nets[n].hidden2(), nets[n].outputs(), cfg.lambda);
-    target.index = n;
-    train_net(&nets[n], set, train[n], valid[n].empty() ? train[n] : valid[n], cfg, save_progress, &target);
+  TrainState states[NN_MAX_NETWORKS];
+  for (int round = 0; round < rounds; round++) {
+    // Each round draws its own extra positions; the game positions, and so
+    // the held-out ones, are the same every round.
+    SampleSet set;
+    for (auto& path : data) {
+      ReadStats stats;
+      read.piece_inputs = c;
+      read.threads = cfg.threads;
+      read.seed = cfg.seed + uint32_t(round);
+      if (!read_training_file(path.c_str(), read, &set, &stats)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+      }
+      std::printf(
+          "%s: %zu lines, %zu positions kept, %zu not quiet, %zu bad FEN, %zu without score, %zu without result, "
+          "%zu extra\n",
+          path.c_str(), stats.lines, stats.kept, stats.noisy, stats.bad_fen, stats.no_score, stats.no_result,
+          stats.extra);
+    }
+    if (set.size() == 0) {
+      std::fprintf(stderr, "no positions\n");
+      return 1;
+    }
+
+    // The engine's choice of network, so each one learns the positions it will see.
+    // The last game positions are held out (their extra positions are not
+    // trained on), the same ones whatever the draw of extra positions.
+    std::vector<uint32_t> train[NN_MAX_NETWORKS], valid[NN_MAX_NETWORKS];
+    size_t games = 0;
+    for (size_t i = 0; i < set.size(); i++) games += from_game(set, i);
+    const size_t held = size_t(double(games) * (1 - val));
+    size_t game = 0;
+    for (size_t i = 0; i < set.size(); i++) {
+      float u = 0;
+      int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
+      set.blend[i] = u;
+      if (from_game(set, i)) game++;
+      if (game <= held) train[which].push_back(uint32_t(i));
+      else if (from_game(set, i)) valid[which].push_back(uint32_t(i));
+    }
+    std::printf("round %d of %d, %zu positions: ", round + 1, rounds, set.size());
+    for (int n = 0; n < count; n++)
+      std::printf("network %d trains on %zu, validates on %zu; ", n + 1, train[n].size(), valid[n].size());
+    std::printf("\n");
+    std::fflush(stdout);
+
+    if (read.hce_baseline && round == 0) {
+      for (int n = 0; n < count; n++) {
+        double sum = 0;
+        for (uint32_t i : valid[n]) {
+          const double err = nn_score_to_probability(set.hce[i]) - sample_target(set, i, cfg.lambda);
+          sum += err * err;
+        }
+        std::printf("network %d: the hand-crafted evaluation's loss on the validation positions %.6f\n", n + 1,
+                    valid[n].empty() ? 0.0 : sum / double(valid[n].size()));
+      }
+    }
+
+    for (int n = 0; n < count; n++) {
+      if (train[n].empty()) continue;
+      if (round == 0)
+        std::printf("network %d: C %d E %d H1 %d H2 %d O %d, lambda %.2f\n", n + 1, nets[n].header.piece_inputs,
+                    nets[n].header.extra_inputs, nets[n].hidden1(), nets[n].hidden2(), nets[n].outputs(),
+                    cfg.lambda);
+      target.index = n;
+      train_net(&nets[n], set, train[n], valid[n].empty() ? train[n] : valid[n], cfg, save_progress, &target,
+                &states[n]);
+    }
   }
+  for (int n = 0; n < count; n++)
+    if (!states[n].best_w.empty()) nets[n].w = states[n].best_w;
   if (!save_nets(nets, count, out.c_str())) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;

@@ -32,31 +32,53 @@ struct Chunk {
   ReadStats stats;
 };
 
-// Up to `count` quiet positions one random legal move from td's position,
-// each scored by the hand-crafted evaluation from its side to move's view.
-void add_extra_positions(ThreadData* td, int count, std::mt19937* rng, int piece_inputs, Chunk* out) {
-  Position* pos = &td->pos;
+// A random legal move of the side to move; with `safe`, one that does not
+// lose material by exchange when there is such a move. False when there is
+// no legal move.
+bool random_move(Position* pos, bool safe, std::mt19937* rng, Move* out) {
   constexpr int MAX_MOVES = 256;
   MoveEntry list[MAX_MOVES];
   MoveEntry* end = gen_captures(pos, pos->side, list, NO_SQUARE);
   end = gen_quiets(pos, pos->side, end, NO_SQUARE);
-  Move legal[MAX_MOVES];
-  int n = 0;
-  for (MoveEntry* e = list; e < end && n < MAX_MOVES; e++)
-    if (is_legal(pos, pos->side, e->move)) legal[n++] = e->move;
+  Move legal[MAX_MOVES], sound[MAX_MOVES];
+  int n = 0, n_sound = 0;
+  for (MoveEntry* e = list; e < end && n < MAX_MOVES; e++) {
+    const Move m = e->move;
+    if (!is_legal(pos, pos->side, m)) continue;
+    legal[n++] = m;
+    if (safe && see(pos, pos->side, move_from(m), move_to(m)) >= 0) sound[n_sound++] = m;
+  }
+  if (n == 0) return false;
+  *out = n_sound > 0 ? sound[(*rng)() % unsigned(n_sound)] : legal[(*rng)() % unsigned(n)];
+  return true;
+}
+
+// Up to `count` quiet positions a short random walk from td's position
+// (one random legal move when `walk` is 1; otherwise 1 to `walk` moves that
+// do not give material away), each scored by the hand-crafted evaluation
+// from its side to move's view.
+void add_extra_positions(ThreadData* td, int count, int walk, std::mt19937* rng, int piece_inputs, Chunk* out) {
+  Position* pos = &td->pos;
   int16_t inputs[NN_MAX_INPUTS];
-  for (int k = 0; k < count && n > 0; k++) {
-    const Move m = legal[(*rng)() % unsigned(n)];
-    make_move(pos, m);
+  for (int k = 0; k < count; k++) {
+    const int steps = walk > 1 ? 1 + int((*rng)() % unsigned(walk)) : 1;
+    int made = 0;
+    Move m = 0;
+    while (made < steps && random_move(pos, walk > 1, rng, &m)) {
+      make_move(pos, m);
+      made++;
+    }
+    if (made == 0) return;
     const int side = pos->side;
     if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
       // Ply 1: no cache, a full evaluation.
       const int score = evaluate_hce(td, side, 1, 0, 0);
       const int c = nn_inputs(pos, piece_inputs, inputs);
       append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
+      out->set.hce.push_back(int16_t(score));
       out->stats.extra++;
     }
-    unmake_move(pos);
+    while (made-- > 0) unmake_move(pos);
   }
 }
 
@@ -88,10 +110,14 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
       out->stats.noisy++;
       continue;
     }
+    const bool want_hce = options->hce_score || options->hce_baseline;
+    const int hce = want_hce ? evaluate_hce(td, td->pos.side, 1, 0, 0) : 0;
+    if (options->hce_score) ce = hce;
     int n = nn_inputs(&td->pos, piece_inputs, inputs);
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
+    out->set.hce.push_back(int16_t(hce));
     out->stats.kept++;
-    if (options->hce_extra > 0) add_extra_positions(td, options->hce_extra, &rng, piece_inputs, out);
+    if (options->hce_extra > 0) add_extra_positions(td, options->hce_extra, options->hce_walk, &rng, piece_inputs, out);
   }
   free_thread_data(td);
 }
@@ -175,6 +201,7 @@ bool read_training_file(const char* path, const ReadOptions& options, SampleSet*
       const int16_t* in = c.set.inputs.data() + c.set.offsets[i];
       append_sample(set, in, int(c.set.offsets[i + 1] - c.set.offsets[i]), c.set.score[i], c.set.result[i],
                     c.set.blend[i], c.set.pieces[i]);
+      if (options.hce_baseline) set->hce.push_back(c.set.hce[i]);
     }
     stats->lines += c.stats.lines;
     stats->kept += c.stats.kept;

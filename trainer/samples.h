@@ -17,6 +17,7 @@ struct SampleSet {
   std::vector<float> result;      // game result, side to move's view: 1, 0.5 or 0; NO_RESULT for none
   std::vector<float> blend;       // nn_blend_weight of the position
   std::vector<uint8_t> pieces;    // nn_piece_count of the position
+  std::vector<int16_t> hce;       // hand-crafted score, side to move's view; empty unless asked for
 
   size_t size() const { return score.size(); }
 };
@@ -48,6 +49,15 @@ struct ReadOptions {
   // hand-crafted evaluation knows. Needs the evaluation parameters and the
   // king-and-pawn table built. Drawn from `seed`, so a run repeats.
   int hce_extra = 0;
+  // Longest walk to an extra position: 1 is one random legal move; more
+  // walks up to this many random moves that do not give material away.
+  int hce_walk = 1;
+  // Score every game position by the hand-crafted evaluation instead of its
+  // search score: with lambda 1 the network learns that evaluation alone.
+  bool hce_score = false;
+  // Keep every position's hand-crafted score, to measure that evaluation
+  // against the same targets.
+  bool hce_baseline = false;
   uint32_t seed = 1;
 };
 

@@ -72,26 +72,40 @@ double evaluate_loss(const TrainNet& net, const SampleSet& set, const std::vecto
 
 void train_net(TrainNet* net, const SampleSet& set, const std::vector<uint32_t>& train,
                const std::vector<uint32_t>& valid, const TrainConfig& cfg, void (*save)(const TrainNet&, void*),
-               void* save_context) {
+               void* save_context, TrainState* state) {
   constexpr float BETA1 = 0.9f, BETA2 = 0.999f, EPSILON = 1e-8f;
-  std::vector<float> m(net->w.size(), 0.0f), v(net->w.size(), 0.0f), grad;
-  std::vector<uint32_t> order = train;
-  std::mt19937 rng(cfg.seed);
-  float lr = cfg.learning_rate;
-  double best = evaluate_loss(*net, set, valid, 0, valid.size(), cfg.lambda, cfg.threads, nullptr);
-  std::vector<float> best_w = net->w;
-  if (!cfg.quiet) std::printf("start: validation loss %.6f on %zu positions\n", best, valid.size());
-  int64_t step = 0;
-  for (int epoch = 1; epoch <= cfg.epochs; epoch++) {
+  TrainState local;
+  TrainState& st = state ? *state : local;
+  if (st.m.size() != net->w.size()) {
+    st.m.assign(net->w.size(), 0.0f);
+    st.v.assign(net->w.size(), 0.0f);
+    st.step = 0;
+    st.lr = cfg.learning_rate;
+    st.epoch = 0;
+    st.rng.seed(cfg.seed);
+    st.best = evaluate_loss(*net, set, valid, 0, valid.size(), cfg.lambda, cfg.threads, nullptr);
+    st.best_w = net->w;
+    if (!cfg.quiet) std::printf("start: validation loss %.6f on %zu positions\n", st.best, valid.size());
+  }
+  std::vector<float>& m = st.m;
+  std::vector<float>& v = st.v;
+  std::vector<float> grad;
+  std::vector<uint32_t> order;
+  for (int round_epoch = 1; round_epoch <= cfg.epochs; round_epoch++) {
+    const int epoch = ++st.epoch;
+    const float lr = st.lr;
     const double started = now();
-    std::shuffle(order.begin(), order.end(), rng);
+    // From the same order every epoch, so training split over calls is the
+    // same as in one.
+    order = train;
+    std::shuffle(order.begin(), order.end(), st.rng);
     double train_loss = 0;
     size_t batches = 0;
     for (size_t b = 0; b < order.size(); b += size_t(cfg.batch)) {
       const size_t e = std::min(order.size(), b + size_t(cfg.batch));
       train_loss += evaluate_loss(*net, set, order, b, e, cfg.lambda, cfg.threads, &grad);
       batches++;
-      step++;
+      const int64_t step = ++st.step;
       const float scale = 1.0f / float(e - b);
       const float c1 = 1.0f - std::pow(BETA1, float(step)), c2 = 1.0f - std::pow(BETA2, float(step));
       for (size_t i = 0; i < net->w.size(); i++) {
@@ -102,18 +116,18 @@ void train_net(TrainNet* net, const SampleSet& set, const std::vector<uint32_t>&
       }
     }
     const double val = evaluate_loss(*net, set, valid, 0, valid.size(), cfg.lambda, cfg.threads, nullptr);
-    const bool better = val < best;
+    const bool better = val < st.best;
     if (!cfg.quiet)
       std::printf("epoch %d: train loss %.6f, validation loss %.6f%s, lr %.6f, %.1f s\n", epoch,
                   train_loss / double(std::max<size_t>(1, batches)), val, better ? " (best)" : "", lr,
                   now() - started);
     std::fflush(stdout);
     if (better) {
-      best = val;
-      best_w = net->w;
+      st.best = val;
+      st.best_w = net->w;
       if (save) save(*net, save_context);
     }
-    lr *= cfg.lr_decay;
+    st.lr *= cfg.lr_decay;
   }
-  net->w = best_w;
+  if (!state) net->w = st.best_w;
 }

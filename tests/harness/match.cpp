@@ -5,7 +5,7 @@
 //   rilk_match ENGINE [-games N] [-tc SECONDS] [-inc SECONDS] [-movestogo N]
 //              [-ponder] [-threads N] [-hash MB] [-seed S] [-maxply N] [-quiet]
 //              [-engine2 PATH] [-arg1 A]... [-arg2 A]... [-opt1 NAME=VALUE]...
-//              [-opt2 NAME=VALUE]... [-nodes N]
+//              [-opt2 NAME=VALUE]... [-nodes N] [-depth N]
 //              [-pgn FILE] [-book_plies N] [-balance CP] [-fresh]
 //              [-resign CP] [-fens FILE] [-tables DIR] [-- engine args]
 // With -fens the games start from the file's positions (one FEN a line, '#'
@@ -19,7 +19,8 @@
 // two engines differ the summary gives the score of ENGINE against the other
 // with an Elo difference and its 95% interval.
 //
-// Data generation: -nodes N searches every move with "go nodes N" (no clock);
+// Data generation: -nodes N searches every move with "go nodes N" (no clock),
+// -depth N with "go depth N" (a test of the evaluation alone);
 // -pgn FILE appends each finished game to FILE as match managers write it
 // (SAN moves, each with a comment such as {+0.35/12 0.005s}, mover's view);
 // -book_plies N starts each game with N or N+1 random plies, redrawn while a
@@ -205,6 +206,7 @@ struct Options {
   int threads = 1, hash = 16, maxply = 400, movestogo = 0;
   unsigned seed = 1;
   long nodes = 0;  // > 0: fixed nodes per move instead of clocks
+  int depth = 0;   // > 0: fixed depth per move instead of clocks
   std::string pgn;
   std::string fens, tables;
   int book_plies = 4;
@@ -333,6 +335,10 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
         std::snprintf(go, sizeof go, "%snodes %ld", prefix, opt.nodes);
         return;
       }
+      if (opt.depth > 0) {
+        std::snprintf(go, sizeof go, "%sdepth %d", prefix, opt.depth);
+        return;
+      }
       int w = std::snprintf(go, sizeof go, "%swtime %d btime %d winc %d binc %d", prefix, int(clock[0] * 1000),
                             int(clock[1] * 1000), int(opt.inc * 1000), int(opt.inc * 1000));
       if (opt.movestogo > 0) std::snprintf(go + w, sizeof go - size_t(w), " movestogo %d", to_go[side]);
@@ -363,12 +369,12 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
     eng->last_info.clear();
     // A hang shows as no reply long after the clock has run out.
     constexpr double NODES_MOVE_TIMEOUT = 60;
-    if (!eng->wait_for("bestmove", &line, opt.nodes > 0 ? NODES_MOVE_TIMEOUT : clock[side] + 5)) {
+    if (!eng->wait_for("bestmove", &line, opt.nodes > 0 || opt.depth > 0 ? NODES_MOVE_TIMEOUT : clock[side] + 5)) {
       fault = "no bestmove (hang or crash)";
       return FAULT;
     }
     double used = now() - start;
-    if (opt.nodes <= 0) {
+    if (opt.nodes <= 0 && opt.depth <= 0) {
       double before = clock[side];
       clock[side] -= used;
       if (clock[side] < 0) {
@@ -608,6 +614,7 @@ int main(int argc, char** argv) {
     else if (a == "-opt1") opt.own_options[0].push_back(next());
     else if (a == "-opt2") opt.own_options[1].push_back(next());
     else if (a == "-nodes") opt.nodes = std::atol(next());
+    else if (a == "-depth") opt.depth = std::atoi(next());
     else if (a == "-pgn") opt.pgn = next();
     else if (a == "-book_plies") opt.book_plies = std::atoi(next());
     else if (a == "-balance") opt.balance = std::atoi(next());
@@ -621,13 +628,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: rilk_match ENGINE [-games N] [-tc S] [-inc S] "
                  "[-movestogo N] [-ponder] [-engine2 PATH] "
-                 "[-arg1 A] [-arg2 A] [-opt1 N=V] [-opt2 N=V] [-nodes N] [-pgn FILE] "
+                 "[-arg1 A] [-arg2 A] [-opt1 N=V] [-opt2 N=V] [-nodes N] [-depth N] [-pgn FILE] "
                  "[-book_plies N] [-balance CP] [-fresh] [-resign CP] "
                  "[-- engine args]\n");
     return 2;
   }
-  if (opt.ponder && opt.nodes > 0) {
-    std::fprintf(stderr, "-ponder needs a clock: not with -nodes\n");
+  if (opt.ponder && (opt.nodes > 0 || opt.depth > 0)) {
+    std::fprintf(stderr, "-ponder needs a clock: not with -nodes or -depth\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -779,7 +786,7 @@ int main(int argc, char** argv) {
       "games %d: white wins %d, black wins %d, draws %d, faults %d, "
       "moves %d, least time left %.3f s\n",
       played, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults, stats.moves,
-      stats.moves && opt.nodes <= 0 ? stats.least_left : 0.0);
+      stats.moves && opt.nodes <= 0 && opt.depth <= 0 ? stats.least_left : 0.0);
   if (!opt.tables.empty()) std::printf("table wins at the start %d, converted %d\n", won_starts, converted);
   if (two_engines) {
     std::printf("%s against %s: wins %d, losses %d, draws %d\n", name_of(0).c_str(), name_of(1).c_str(),

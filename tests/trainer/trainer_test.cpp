@@ -1,12 +1,14 @@
 // The trainer: its reading of training lines, the gradient of its loss, and
 // the files it writes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 #include "board/see.h"
 #include "eval/endgame.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
@@ -185,6 +187,32 @@ TEST(TrainerGradient, TrainingLowersTheLoss) {
   EXPECT_LT(after, before * 0.2);
 }
 
+TEST(TrainerGradient, TrainingGoesOnAcrossCallsAsInOne) {
+  init_for_tests();
+  SampleSet set = sample_set(NN_PIECE_INPUTS_SAME_WING);
+  std::vector<uint32_t> all = {0, 1, 2, 3, 4};
+  TrainConfig cfg;
+  cfg.batch = 2;  // several steps an epoch, in shuffled order
+  cfg.learning_rate = 0.01f;
+  cfg.lr_decay = 0.5f;
+  cfg.threads = 1;
+  cfg.quiet = true;
+  TrainNet whole = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 5), parts = whole;
+  cfg.epochs = 4;
+  TrainState one;
+  train_net(&whole, set, all, all, cfg, nullptr, nullptr, &one);
+  cfg.epochs = 2;
+  TrainState two;
+  train_net(&parts, set, all, all, cfg, nullptr, nullptr, &two);
+  train_net(&parts, set, all, all, cfg, nullptr, nullptr, &two);
+  // Moments, step, learning rate and shuffling all carry over.
+  EXPECT_EQ(parts.w, whole.w);
+  EXPECT_EQ(two.epoch, 4);
+  EXPECT_FLOAT_EQ(two.lr, one.lr);
+  EXPECT_EQ(two.best_w, one.best_w);
+  EXPECT_NE(parts.w, tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 5).w);
+}
+
 TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
   init_for_tests();
   TrainNet nets[2] = {tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 2, 11), tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 1, 12)};
@@ -270,4 +298,106 @@ TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
   }
   EXPECT_EQ(games, 2u);
   EXPECT_FLOAT_EQ(sample_target(set, 0, 0.25f), 0.25f * float(nn_score_to_probability(10)) + 0.75f);
+}
+
+TEST(TrainingFile, HandCraftedScoresOnRequest) {
+  init_for_tests();
+  build_kpk_table();
+  init_eval_params();
+  char path[] = "/tmp/rilk_hce_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "%s ce 700; gr 1.0;\n%s ce -900; gr 0.0;\n", FENS[1], FENS[2]);
+  std::fclose(f);
+  int hce[2];
+  for (int i = 0; i < 2; i++) {
+    TestBlock block;
+    ASSERT_EQ(set_from_fen(block.pos(), FENS[i + 1]), 0);
+    hce[i] = evaluate_hce(block.td, block.pos()->side, 1, 0, 0);
+  }
+  struct Case {
+    bool score, baseline;
+  } cases[] = {{false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options.hce_score = c.score;
+    options.hce_baseline = c.baseline;
+    options.hce_extra = 6;
+    options.hce_walk = 5;
+    SampleSet set;
+    ReadStats stats;
+    ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+    ASSERT_EQ(stats.kept, 2u);
+    ASSERT_EQ(set.size(), stats.kept + stats.extra);
+    std::vector<size_t> games;
+    for (size_t i = 0; i < set.size(); i++)
+      if (from_game(set, i)) games.push_back(i);
+    ASSERT_EQ(games.size(), 2u);
+    const int searched[2] = {700, -900};
+    for (int g = 0; g < 2; g++) {
+      // The result stays; the score is replaced only when asked.
+      EXPECT_EQ(set.score[games[size_t(g)]], c.score ? hce[g] : searched[g]);
+      EXPECT_FLOAT_EQ(set.result[games[size_t(g)]], g == 0 ? 1.0f : 0.0f);
+    }
+    if (c.baseline) {
+      ASSERT_EQ(set.hce.size(), set.size());
+      for (int g = 0; g < 2; g++) EXPECT_EQ(set.hce[games[size_t(g)]], hce[g]);
+      for (size_t i = 0; i < set.size(); i++) {
+        if (!from_game(set, i)) EXPECT_EQ(set.hce[i], set.score[i]);
+      }
+    }
+  }
+  std::remove(path);
+}
+
+TEST(TrainingFile, WalksReachPositionsFartherAway) {
+  init_for_tests();
+  build_kpk_table();
+  init_eval_params();
+  char path[] = "/tmp/rilk_walk_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fprintf(f, "%s ce 10; gr 0.5;\n", FENS[0]);
+  std::fclose(f);
+  auto most_moved = [&](int walk, uint32_t seed) {
+    ReadOptions options;
+    options.hce_extra = 40;
+    options.hce_walk = walk;
+    options.seed = seed;
+    SampleSet set;
+    ReadStats stats;
+    EXPECT_TRUE(read_training_file(path, options, &set, &stats));
+    EXPECT_GT(stats.extra, 20u);
+    TestBlock block;
+    EXPECT_EQ(set_from_fen(block.pos(), FENS[0]), 0);
+    int16_t start[NN_MAX_INPUTS];
+    const int n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SAME_WING, start);
+    std::vector<int16_t> home(start, start + n);
+    int most = 0;
+    for (size_t i = 1; i < set.size(); i++) {
+      int away = 0;
+      for (uint32_t k = set.offsets[i]; k < set.offsets[i + 1]; k++)
+        if (std::find(home.begin(), home.end(), set.inputs[k]) == home.end()) away++;
+      most = std::max(most, away);
+    }
+    return most;
+  };
+  // Inputs not in the start position: one move changes one piece's square
+  // (the view turns to the other side, but the start looks the same from
+  // both); walks of up to eight moves change several.
+  EXPECT_LE(most_moved(1, 3), 1);
+  EXPECT_GE(most_moved(8, 3), 4);
+  // A different seed draws different walks.
+  ReadOptions a, b;
+  a.hce_extra = b.hce_extra = 10;
+  a.hce_walk = b.hce_walk = 6;
+  b.seed = 99;
+  SampleSet sa, sb;
+  ReadStats ra, rb;
+  ASSERT_TRUE(read_training_file(path, a, &sa, &ra));
+  ASSERT_TRUE(read_training_file(path, b, &sb, &rb));
+  EXPECT_NE(sa.inputs, sb.inputs);
+  std::remove(path);
 }
