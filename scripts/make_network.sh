@@ -31,7 +31,7 @@ TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the extra positions: keep it to 
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
-TRAIN_ARGS=${TRAIN_ARGS:-"-C 896 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 10 -batch 512 -lr 0.0015 -decay 0.85 -hce_extra 10"}
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 1792 -H1 64 -H2 32 -O 2 -lambda 0.7 -rounds 2 -epochs 4 -batch 2048 -lr 0.003 -decay 0.8 -hce_extra 50 -hce_walk 8"}
 # Going on from a trained network takes a smaller step (later arguments win).
 TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0002 -epochs 3"}
 BUILD="$ROOT/build"

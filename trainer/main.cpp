@@ -4,12 +4,14 @@
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
 //              [-init FILE] [-all] [-hce_extra K] [-hce_walk L] [-rounds R]
-//              [-hce_score] [-hce_baseline]
+//              [-hce_score] [-hce_baseline] [-widen]
 // The last -val fraction of the positions (in file order, so whole games as
 // far as possible) is held out and its loss printed after every epoch; the
 // weights of the best epoch are written. -net2 O2 adds a second network of
 // the same sizes with O2 outputs for the low-material positions the engine
-// gives it. -init starts from the weights of an earlier file. Positions
+// gives it. -init starts from the weights of an earlier file; -widen turns
+// a C 896 network read so into a C 1792 one that scores the same (a C 1792
+// one stays as it is). Positions
 // where the side to move can win material by a capture are left out unless
 // -all is given. -hce_extra K adds after each position up to K quiet
 // positions one random move away, scored by the hand-crafted evaluation;
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
   double val = 0.05;
   int rounds = 1;
+  bool widen = false;
   ReadOptions read;
   TrainConfig cfg;
   for (int i = 1; i < argc; i++) {
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     else if (a == "-hce_walk") read.hce_walk = std::max(1, std::atoi(next()));
     else if (a == "-hce_baseline") read.hce_baseline = true;
     else if (a == "-rounds") rounds = std::max(1, std::atoi(next()));
+    else if (a == "-widen") widen = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -111,6 +115,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     count = got;
+    if (widen) {
+      for (int n = 0; n < count; n++) {
+        if (nets[n].header.piece_inputs == NN_PIECE_INPUTS_SPLIT_WING) continue;
+        TrainNet wide;
+        if (!widen_net(nets[n], &wide)) {
+          std::fprintf(stderr, "-widen needs a network of C %d\n", NN_PIECE_INPUTS_SAME_WING);
+          return 2;
+        }
+        nets[n] = std::move(wide);
+      }
+    }
     c = nets[0].header.piece_inputs;
     std::printf("starting from %s: %d network(s), C %d E %d H1 %d H2 %d O %d\n", init.c_str(), count, c,
                 nets[0].header.extra_inputs, nets[0].hidden1(), nets[0].hidden2(), nets[0].outputs());
@@ -191,8 +206,7 @@ int main(int argc, char** argv) {
       if (train[n].empty()) continue;
       if (round == 0)
         std::printf("network %d: C %d E %d H1 %d H2 %d O %d, lambda %.2f\n", n + 1, nets[n].header.piece_inputs,
-                    nets[n].header.extra_inputs, nets[n].hidden1(), nets[n].hidden2(), nets[n].outputs(),
-                    cfg.lambda);
+                    nets[n].header.extra_inputs, nets[n].hidden1(), nets[n].hidden2(), nets[n].outputs(), cfg.lambda);
       target.index = n;
       train_net(&nets[n], set, train[n], valid[n].empty() ? train[n] : valid[n], cfg, save_progress, &target,
                 &states[n]);

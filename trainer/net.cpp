@@ -1,4 +1,5 @@
 #include "net.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -131,6 +132,29 @@ int network_for_position(const TrainNet* nets, int count, int pieces, float blen
   }
   *u = low_outputs > 1 ? float(pieces) : 0.0f;
   return 1;
+}
+
+bool widen_net(const TrainNet& from, TrainNet* to) {
+  const NetHeader& h = from.header;
+  if (h.piece_inputs != NN_PIECE_INPUTS_SAME_WING) return false;
+  TrainNet wide;
+  wide.header = net_header(NN_PIECE_INPUTS_SPLIT_WING, h.extra_inputs, h.hidden1, h.hidden2, h.outputs);
+  wide.header.net_count = h.net_count;
+  wide.layout = nn_layout(&wide.header);
+  wide.w.assign(size_t(wide.layout.count), 0.0f);
+  const size_t h1 = size_t(h.hidden1), same = size_t(NN_PIECE_INPUTS_SAME_WING);
+  const float* src = from.w.data() + from.layout.w1;
+  float* dst = wide.w.data() + wide.layout.w1;
+  for (size_t f = 0; f < same; f++) {
+    std::memcpy(dst + f * h1, src + f * h1, h1 * sizeof(float));
+    std::memcpy(dst + (f + same) * h1, src + f * h1, h1 * sizeof(float));
+  }
+  // The extra inputs follow the piece inputs.
+  std::memcpy(dst + 2 * same * h1, src + same * h1, size_t(h.extra_inputs) * h1 * sizeof(float));
+  // The rest of the file (W2, W3, the final values) keeps its order.
+  std::copy(from.w.begin() + from.layout.w2, from.w.end(), wide.w.begin() + wide.layout.w2);
+  *to = std::move(wide);
+  return true;
 }
 
 bool save_nets(const TrainNet* nets, int count, const char* path) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 #include "eval/nn_format.h"
+#include "eval/nn_inputs.h"
 
 struct TrainNet {
   NetHeader header{};
@@ -50,6 +51,11 @@ void backward(const TrainNet& net, const int16_t* in, int count, float blend, co
 // the second network takes positions with at most one piece a side when it
 // has two outputs (blending by that count), none when it has one.
 int network_for_position(const TrainNet* nets, int count, int pieces, float blend, float* u);
+
+// `from` (C 896) with separate blocks for kings on opposite wings (C 1792),
+// both blocks starting from `from`'s rows: the same scores, more room to
+// learn. False when `from` is not a C 896 network.
+bool widen_net(const TrainNet& from, TrainNet* to);
 
 // Writes `count` networks (1 or 2) to one file as the engine reads it.
 bool save_nets(const TrainNet* nets, int count, const char* path);

@@ -117,7 +117,8 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
     out->set.hce.push_back(int16_t(hce));
     out->stats.kept++;
-    if (options->hce_extra > 0) add_extra_positions(td, options->hce_extra, options->hce_walk, &rng, piece_inputs, out);
+    if (options->hce_extra > 0)
+      add_extra_positions(td, options->hce_extra, options->hce_walk, &rng, piece_inputs, out);
   }
   free_thread_data(td);
 }

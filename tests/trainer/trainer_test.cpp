@@ -213,6 +213,27 @@ TEST(TrainerGradient, TrainingGoesOnAcrossCallsAsInOne) {
   EXPECT_NE(parts.w, tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 5).w);
 }
 
+TEST(TrainerFile, WidenedNetworkScoresTheSame) {
+  init_for_tests();
+  TestBlock block;
+  const TrainNet narrow = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 21);
+  TrainNet wide;
+  ASSERT_TRUE(widen_net(narrow, &wide));
+  EXPECT_EQ(wide.header.piece_inputs, NN_PIECE_INPUTS_SPLIT_WING);
+  EXPECT_FALSE(widen_net(wide, &wide));
+  Activations act;
+  int16_t in[NN_MAX_INPUTS];
+  // FENS[3] has the kings on opposite wings: the new block's inputs.
+  for (const char* fen : FENS) {
+    ASSERT_EQ(set_from_fen(block.pos(), fen), 0) << fen;
+    const float u = nn_blend_weight(block.pos());
+    int n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SAME_WING, in);
+    const float z_narrow = forward(narrow, in, n, u, &act);
+    n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SPLIT_WING, in);
+    EXPECT_EQ(forward(wide, in, n, u, &act), z_narrow) << fen;
+  }
+}
+
 TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
   init_for_tests();
   TrainNet nets[2] = {tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 2, 11), tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 1, 12)};
@@ -344,7 +365,9 @@ TEST(TrainingFile, HandCraftedScoresOnRequest) {
       ASSERT_EQ(set.hce.size(), set.size());
       for (int g = 0; g < 2; g++) EXPECT_EQ(set.hce[games[size_t(g)]], hce[g]);
       for (size_t i = 0; i < set.size(); i++) {
-        if (!from_game(set, i)) EXPECT_EQ(set.hce[i], set.score[i]);
+        if (!from_game(set, i)) {
+          EXPECT_EQ(set.hce[i], set.score[i]);
+        }
       }
     }
   }
