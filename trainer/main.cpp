@@ -5,18 +5,17 @@
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
 //              [-init FILE] [-all] [-hce_extra K] [-hce_walk L] [-rounds R]
 //              [-hce_score] [-hce_baseline] [-widen]
-// The last -val fraction of the positions (in file order, so whole games as
-// far as possible) is held out and its loss printed after every epoch; the
-// weights of the best epoch are written. -net2 O2 adds a second network of
-// the same sizes with O2 outputs for the low-material positions the engine
-// gives it. -init starts from the weights of an earlier file; -widen turns
-// a C 896 network read so into a C 1792 one that scores the same (a C 1792
-// one stays as it is). Positions
-// where the side to move can win material by a capture are left out unless
-// -all is given. -hce_extra K adds after each position up to K quiet
+// The last -val fraction of the game positions (in file order, so whole
+// games as far as possible) is held out and its loss printed after every
+// epoch; the weights of the best epoch are written. -net2 O2 adds a second
+// network of the same sizes with O2 outputs for the low-material positions
+// the engine gives it. -init starts from the weights of an earlier file;
+// -widen turns a C 896 network read so into a C 1792 one that scores the
+// same (a C 1792 one stays as it is). Positions where the side to move can
+// win material by a capture are left out unless -all is given. -hce_extra K adds after each position up to K quiet
 // positions one random move away, scored by the hand-crafted evaluation;
 // -hce_walk L makes them up to L random moves away, moves that do not give
-// material by exchange. -rounds R draws new extra positions R times and
+// material away by exchange. -rounds R draws new extra positions R times and
 // trains -epochs on each draw (so memory holds one draw). -hce_score scores
 // the game positions too by the hand-crafted evaluation (with -lambda 1 the
 // network learns that evaluation alone); -hce_baseline prints that
