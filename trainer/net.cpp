@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include "eval/nn_inputs.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 #include "eval/nn_format.h"
-#include "eval/nn_inputs.h"
 
 struct TrainNet {
   NetHeader header{};

@@ -53,14 +53,15 @@ bool random_move(Position* pos, bool safe, std::mt19937* rng, Move* out) {
   return true;
 }
 
-// Up to `count` quiet positions a short random walk from td's position
-// (one random legal move when `walk` is 1; otherwise 1 to `walk` moves that
-// do not give material away), each scored by the hand-crafted evaluation
-// from its side to move's view.
-void add_extra_positions(ThreadData* td, int count, int walk, std::mt19937* rng, int piece_inputs, Chunk* out) {
+// Up to `hce_extra` quiet positions a short random walk from td's position
+// (one random legal move when `hce_walk` is 1; otherwise 1 to `hce_walk`
+// moves that do not give material away), each scored by the hand-crafted
+// evaluation from its side to move's view.
+void add_extra_positions(ThreadData* td, const ReadOptions* options, std::mt19937* rng, Chunk* out) {
   Position* pos = &td->pos;
+  const int walk = options->hce_walk;
   int16_t inputs[NN_MAX_INPUTS];
-  for (int k = 0; k < count; k++) {
+  for (int k = 0; k < options->hce_extra; k++) {
     const int steps = walk > 1 ? 1 + int((*rng)() % unsigned(walk)) : 1;
     int made = 0;
     Move m = 0;
@@ -73,9 +74,9 @@ void add_extra_positions(ThreadData* td, int count, int walk, std::mt19937* rng,
     if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
       // Ply 1: no cache, a full evaluation.
       const int score = evaluate_hce(td, side, 1, 0, 0);
-      const int c = nn_inputs(pos, piece_inputs, inputs);
+      const int c = nn_inputs(pos, options->piece_inputs, inputs);
       append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
-      out->set.hce.push_back(int16_t(score));
+      if (options->hce_baseline) out->set.hce.push_back(int16_t(score));
       out->stats.extra++;
     }
     while (made-- > 0) unmake_move(pos);
@@ -115,10 +116,9 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
     if (options->hce_score) ce = hce;
     int n = nn_inputs(&td->pos, piece_inputs, inputs);
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
-    out->set.hce.push_back(int16_t(hce));
+    if (options->hce_baseline) out->set.hce.push_back(int16_t(hce));
     out->stats.kept++;
-    if (options->hce_extra > 0)
-      add_extra_positions(td, options->hce_extra, options->hce_walk, &rng, piece_inputs, out);
+    if (options->hce_extra > 0) add_extra_positions(td, options, &rng, out);
   }
   free_thread_data(td);
 }

@@ -213,6 +213,8 @@ struct Options {
   int balance = 0;  // 0: openings are not checked
   bool fresh = false;
   int resign = 0;
+
+  bool no_clock() const { return nodes > 0 || depth > 0; }
 };
 
 enum Result { WHITE_WINS, BLACK_WINS, DRAW, FAULT };
@@ -369,12 +371,12 @@ Result play_game(Engine* engines[2], const Options& opt, ThreadData* game, const
     eng->last_info.clear();
     // A hang shows as no reply long after the clock has run out.
     constexpr double NODES_MOVE_TIMEOUT = 60;
-    if (!eng->wait_for("bestmove", &line, opt.nodes > 0 || opt.depth > 0 ? NODES_MOVE_TIMEOUT : clock[side] + 5)) {
+    if (!eng->wait_for("bestmove", &line, opt.no_clock() ? NODES_MOVE_TIMEOUT : clock[side] + 5)) {
       fault = "no bestmove (hang or crash)";
       return FAULT;
     }
     double used = now() - start;
-    if (opt.nodes <= 0 && opt.depth <= 0) {
+    if (!opt.no_clock()) {
       double before = clock[side];
       clock[side] -= used;
       if (clock[side] < 0) {
@@ -633,7 +635,7 @@ int main(int argc, char** argv) {
                  "[-- engine args]\n");
     return 2;
   }
-  if (opt.ponder && (opt.nodes > 0 || opt.depth > 0)) {
+  if (opt.ponder && opt.no_clock()) {
     std::fprintf(stderr, "-ponder needs a clock: not with -nodes or -depth\n");
     return 2;
   }
@@ -786,7 +788,7 @@ int main(int argc, char** argv) {
       "games %d: white wins %d, black wins %d, draws %d, faults %d, "
       "moves %d, least time left %.3f s\n",
       played, stats.results[WHITE_WINS], stats.results[BLACK_WINS], stats.results[DRAW], faults, stats.moves,
-      stats.moves && opt.nodes <= 0 && opt.depth <= 0 ? stats.least_left : 0.0);
+      stats.moves && !opt.no_clock() ? stats.least_left : 0.0);
   if (!opt.tables.empty()) std::printf("table wins at the start %d, converted %d\n", won_starts, converted);
   if (two_engines) {
     std::printf("%s against %s: wins %d, losses %d, draws %d\n", name_of(0).c_str(), name_of(1).c_str(),

@@ -13,6 +13,7 @@
 #include "eval/nn_inputs.h"
 #include "net.h"
 #include "samples.h"
+#include "temp_dir.h"
 #include "test_support.h"
 #include "train.h"
 
@@ -40,6 +41,27 @@ SampleSet sample_set(int piece_inputs) {
   }
   set.piece_inputs = piece_inputs;
   return set;
+}
+
+// A training file holding `text`, in a folder removed when the tests end.
+std::string training_file(const std::string& text) {
+  static int made = 0;
+  static const std::string dir = make_temp_dir();
+  const std::string path = dir + "/train_" + std::to_string(made++) + ".epd";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr) << path;
+  if (f) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// What scoring by the hand-crafted evaluation needs.
+void init_hand_crafted() {
+  init_for_tests();
+  build_kpk_table();
+  init_eval_params();
 }
 
 TrainNet tiny_net(int piece_inputs, int outputs, uint32_t seed) {
@@ -85,16 +107,9 @@ TEST(TrainingLine, FieldsAndRejects) {
 
 TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
   init_for_tests();
-  char path[] = "/tmp/rilk_train_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* f = fdopen(fd, "w");
-  std::fprintf(f, "%s ce 10; gr 1.0;\n", FENS[0]);
-  std::fprintf(f, "8/8/8/8/8/8/8/8 w - - ce 10; gr 1.0;\n");  // no kings
-  std::fprintf(f, "%s ce -40; gr 0.0;\r\n", FENS[1]);
-  std::fprintf(f, "%s ce 5;\n", FENS[2]);
-  std::fprintf(f, "%s ce 400; gr 0.5;", FENS[2]);  // no final newline
-  std::fclose(f);
+  const std::string path = training_file(
+      std::string(FENS[0]) + " ce 10; gr 1.0;\n" + "8/8/8/8/8/8/8/8 w - - ce 10; gr 1.0;\n" +   // no kings
+      FENS[1] + " ce -40; gr 0.0;\r\n" + FENS[2] + " ce 5;\n" + FENS[2] + " ce 400; gr 0.5;");  // no final newline
   for (int threads : {1, 3, 8}) {
     SampleSet set;
     ReadStats stats;
@@ -102,7 +117,7 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
     options.piece_inputs = NN_PIECE_INPUTS_SAME_WING;
     options.threads = threads;
     options.quiet_only = false;
-    ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+    ASSERT_TRUE(read_training_file(path.c_str(), options, &set, &stats));
     EXPECT_EQ(stats.lines, 5u);
     EXPECT_EQ(stats.kept, 3u);
     EXPECT_EQ(stats.bad_fen, 1u);
@@ -120,7 +135,6 @@ TEST(TrainingFile, KeepsGoodLinesInOrderOnEveryThreadCount) {
     ASSERT_EQ(int(set.offsets[2] - set.offsets[1]), n);
     for (int k = 0; k < n; k++) EXPECT_EQ(set.inputs[set.offsets[1] + size_t(k)], in[k]);
   }
-  std::remove(path);
   SampleSet none;
   ReadStats stats;
   EXPECT_FALSE(read_training_file("/nonexistent/rilk.epd", ReadOptions(), &none, &stats));
@@ -286,21 +300,13 @@ TEST(TrainingFile, QuietMeansNoCaptureWinsMaterial) {
 }
 
 TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
-  init_for_tests();
-  build_kpk_table();
-  init_eval_params();
-  char path[] = "/tmp/rilk_extra_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* f = fdopen(fd, "w");
-  std::fprintf(f, "%s ce 10; gr 1.0;\n%s ce -40; gr 0.0;\n", FENS[0], FENS[1]);
-  std::fclose(f);
+  init_hand_crafted();
+  const std::string path = training_file(std::string(FENS[0]) + " ce 10; gr 1.0;\n" + FENS[1] + " ce -40; gr 0.0;\n");
   ReadOptions options;
   options.hce_extra = 5;
   SampleSet set;
   ReadStats stats;
-  ASSERT_TRUE(read_training_file(path, options, &set, &stats));
-  std::remove(path);
+  ASSERT_TRUE(read_training_file(path.c_str(), options, &set, &stats));
   EXPECT_EQ(stats.kept, 2u);
   EXPECT_GT(stats.extra, 0u);
   ASSERT_EQ(set.size(), stats.kept + stats.extra);
@@ -322,15 +328,9 @@ TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
 }
 
 TEST(TrainingFile, HandCraftedScoresOnRequest) {
-  init_for_tests();
-  build_kpk_table();
-  init_eval_params();
-  char path[] = "/tmp/rilk_hce_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* f = fdopen(fd, "w");
-  std::fprintf(f, "%s ce 700; gr 1.0;\n%s ce -900; gr 0.0;\n", FENS[1], FENS[2]);
-  std::fclose(f);
+  init_hand_crafted();
+  const std::string path =
+      training_file(std::string(FENS[1]) + " ce 700; gr 1.0;\n" + FENS[2] + " ce -900; gr 0.0;\n");
   int hce[2];
   for (int i = 0; i < 2; i++) {
     TestBlock block;
@@ -348,7 +348,7 @@ TEST(TrainingFile, HandCraftedScoresOnRequest) {
     options.hce_walk = 5;
     SampleSet set;
     ReadStats stats;
-    ASSERT_TRUE(read_training_file(path, options, &set, &stats));
+    ASSERT_TRUE(read_training_file(path.c_str(), options, &set, &stats));
     ASSERT_EQ(stats.kept, 2u);
     ASSERT_EQ(set.size(), stats.kept + stats.extra);
     std::vector<size_t> games;
@@ -371,19 +371,11 @@ TEST(TrainingFile, HandCraftedScoresOnRequest) {
       }
     }
   }
-  std::remove(path);
 }
 
 TEST(TrainingFile, WalksReachPositionsFartherAway) {
-  init_for_tests();
-  build_kpk_table();
-  init_eval_params();
-  char path[] = "/tmp/rilk_walk_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* f = fdopen(fd, "w");
-  std::fprintf(f, "%s ce 10; gr 0.5;\n", FENS[0]);
-  std::fclose(f);
+  init_hand_crafted();
+  const std::string path = training_file(std::string(FENS[0]) + " ce 10; gr 0.5;\n");
   auto most_moved = [&](int walk, uint32_t seed) {
     ReadOptions options;
     options.hce_extra = 40;
@@ -391,7 +383,7 @@ TEST(TrainingFile, WalksReachPositionsFartherAway) {
     options.seed = seed;
     SampleSet set;
     ReadStats stats;
-    EXPECT_TRUE(read_training_file(path, options, &set, &stats));
+    EXPECT_TRUE(read_training_file(path.c_str(), options, &set, &stats));
     EXPECT_GT(stats.extra, 20u);
     TestBlock block;
     EXPECT_EQ(set_from_fen(block.pos(), FENS[0]), 0);
@@ -419,8 +411,7 @@ TEST(TrainingFile, WalksReachPositionsFartherAway) {
   b.seed = 99;
   SampleSet sa, sb;
   ReadStats ra, rb;
-  ASSERT_TRUE(read_training_file(path, a, &sa, &ra));
-  ASSERT_TRUE(read_training_file(path, b, &sb, &rb));
+  ASSERT_TRUE(read_training_file(path.c_str(), a, &sa, &ra));
+  ASSERT_TRUE(read_training_file(path.c_str(), b, &sb, &rb));
   EXPECT_NE(sa.inputs, sb.inputs);
-  std::remove(path);
 }
