@@ -4,7 +4,7 @@
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
 //              [-init FILE] [-all] [-hce_extra K] [-hce_walk L] [-rounds R]
-//              [-hce_score] [-hce_baseline] [-widen]
+//              [-hce_score] [-hce_baseline] [-widen] [-write_extra FILE]
 // The last -val fraction of the game positions (in file order, so whole
 // games as far as possible) is held out and its loss printed after every
 // epoch; the weights of the best epoch are written. -net2 O2 adds a second
@@ -20,6 +20,11 @@
 // the game positions too by the hand-crafted evaluation (with -lambda 1 the
 // network learns that evaluation alone); -hce_baseline prints that
 // evaluation's loss on the held-out positions, the figure to beat.
+// -write_extra FILE trains nothing: it writes the extra positions of the game
+// positions (drawn as -hce_extra and -hce_walk say) to FILE as FEN lines, to
+// be searched ("rilk -mktune1 FILE -o OUT -d DEPTH" writes "FEN sc N;"
+// lines). Such "sc" lines read back as positions from no game, their target
+// their search score alone, always trained on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +55,42 @@ void save_progress(const TrainNet& net, void* context) {
   if (!save_nets(t->nets, t->count, t->path.c_str())) std::fprintf(stderr, "cannot write %s\n", t->path.c_str());
 }
 
+int write_extra_positions(const std::vector<std::string>& data, ReadOptions read, const TrainConfig& cfg,
+                          const char* path) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  read.extra_fens_only = true;
+  read.threads = cfg.threads;
+  read.seed = cfg.seed;
+  size_t written = 0;
+  for (auto& in : data) {
+    SampleSet set;
+    ReadStats stats;
+    if (!read_training_file(in.c_str(), read, &set, &stats)) {
+      std::fprintf(stderr, "cannot read %s\n", in.c_str());
+      std::fclose(f);
+      return 1;
+    }
+    for (auto& fen : set.extra_fens) std::fprintf(f, "%s\n", fen.c_str());
+    written += set.extra_fens.size();
+    std::printf("%s: %zu lines, %zu extra positions\n", in.c_str(), stats.lines, set.extra_fens.size());
+  }
+  if (std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  std::printf("wrote %zu positions to %s\n", written, path);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> data;
-  std::string out = "nn.bin", init;
+  std::string out = "nn.bin", init, write_extra;
   int c = NN_PIECE_INPUTS_SAME_WING, e = NN_MIN_EXTRA_INPUTS, h1 = 64, h2 = 32, o = 2, o2 = 0;
   double val = 0.05;
   int rounds = 1;
@@ -88,6 +124,7 @@ int main(int argc, char** argv) {
     else if (a == "-hce_baseline") read.hce_baseline = true;
     else if (a == "-rounds") rounds = std::max(1, std::atoi(next()));
     else if (a == "-widen") widen = true;
+    else if (a == "-write_extra") write_extra = next();
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -104,6 +141,7 @@ int main(int argc, char** argv) {
     build_kpk_table();
     init_eval_params();
   }
+  if (!write_extra.empty()) return write_extra_positions(data, read, cfg, write_extra.c_str());
 
   TrainNet nets[NN_MAX_NETWORKS];
   int count = o2 ? 2 : 1;
@@ -158,9 +196,9 @@ int main(int argc, char** argv) {
       }
       std::printf(
           "%s: %zu lines, %zu positions kept, %zu not quiet, %zu bad FEN, %zu without score, %zu without result, "
-          "%zu extra\n",
+          "%zu extra, %zu searched\n",
           path.c_str(), stats.lines, stats.kept, stats.noisy, stats.bad_fen, stats.no_score, stats.no_result,
-          stats.extra);
+          stats.extra, stats.searched);
     }
     if (set.size() == 0) {
       std::fprintf(stderr, "no positions\n");
@@ -180,7 +218,7 @@ int main(int argc, char** argv) {
       int which = network_for_position(nets, count, set.pieces[i], set.blend[i], &u);
       set.blend[i] = u;
       if (from_game(set, i)) game++;
-      if (game <= held) train[which].push_back(uint32_t(i));
+      if (game <= held || is_searched(set, i)) train[which].push_back(uint32_t(i));
       else if (from_game(set, i)) valid[which].push_back(uint32_t(i));
     }
     std::printf("round %d of %d, %zu positions: ", round + 1, rounds, set.size());

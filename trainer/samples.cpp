@@ -16,6 +16,8 @@ namespace {
 
 // Scores beyond this are mate scores or worse: beyond what the curve tells apart.
 constexpr int SCORE_LIMIT = 20000;
+// Room for the longest FEN write_fen makes.
+constexpr int FEN_TEXT_SIZE = 128;
 
 bool number_after(const std::string& line, const char* key, std::string* text) {
   size_t at = line.find(key);
@@ -71,7 +73,12 @@ void add_extra_positions(ThreadData* td, const ReadOptions* options, std::mt1993
     }
     if (made == 0) return;
     const int side = pos->side;
-    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
+    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos) && options->extra_fens_only) {
+      char fen[FEN_TEXT_SIZE];
+      write_fen(pos, fen, 0);
+      out->set.extra_fens.emplace_back(fen);
+      out->stats.extra++;
+    } else if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
       // Ply 1: no cache, a full evaluation.
       const int score = evaluate_hce(td, side, 1, 0, 0);
       const int c = nn_inputs(pos, options->piece_inputs, inputs);
@@ -111,12 +118,21 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
       out->stats.noisy++;
       continue;
     }
+    const bool searched = gr == SEARCHED_RESULT;
+    if (options->extra_fens_only) {
+      if (!searched && options->hce_extra > 0) add_extra_positions(td, options, &rng, out);
+      continue;
+    }
     const bool want_hce = options->hce_score || options->hce_baseline;
     const int hce = want_hce ? evaluate_hce(td, td->pos.side, 1, 0, 0) : 0;
     if (options->hce_score) ce = hce;
     int n = nn_inputs(&td->pos, piece_inputs, inputs);
     append_sample(&out->set, inputs, n, ce, gr, nn_blend_weight(&td->pos), nn_piece_count(&td->pos));
     if (options->hce_baseline) out->set.hce.push_back(int16_t(hce));
+    if (searched) {
+      out->stats.searched++;
+      continue;
+    }
     out->stats.kept++;
     if (options->hce_extra > 0) add_extra_positions(td, options, &rng, out);
   }
@@ -137,15 +153,20 @@ bool is_quiet(Position* pos) {
 }
 
 bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr) {
-  size_t at = line.find(" ce ");
+  const bool game = line.find(" ce ") != std::string::npos;
+  const char* key = game ? " ce " : " sc ";
+  size_t at = line.find(key);
   if (at == std::string::npos) return false;
-  std::string ce_text, gr_text;
-  if (!number_after(line, " ce ", &ce_text) || !number_after(line, " gr ", &gr_text)) return false;
+  std::string score_text, gr_text;
+  if (!number_after(line, key, &score_text) || (game && !number_after(line, " gr ", &gr_text))) return false;
   char* end = nullptr;
-  long score = std::strtol(ce_text.c_str(), &end, 10);
+  long score = std::strtol(score_text.c_str(), &end, 10);
   if (*end || score < -SCORE_LIMIT || score > SCORE_LIMIT) return false;
-  double result = std::strtod(gr_text.c_str(), &end);
-  if (*end || !(result >= 0 && result <= 1)) return false;
+  double result = SEARCHED_RESULT;
+  if (game) {
+    result = std::strtod(gr_text.c_str(), &end);
+    if (*end || !(result >= 0 && result <= 1)) return false;
+  }
   *fen = line.substr(0, at);
   *ce = int(score);
   *gr = float(result);
@@ -204,6 +225,7 @@ bool read_training_file(const char* path, const ReadOptions& options, SampleSet*
                     c.set.blend[i], c.set.pieces[i]);
       if (options.hce_baseline) set->hce.push_back(c.set.hce[i]);
     }
+    for (auto& fen : c.set.extra_fens) set->extra_fens.push_back(std::move(fen));
     stats->lines += c.stats.lines;
     stats->kept += c.stats.kept;
     stats->bad_fen += c.stats.bad_fen;
@@ -211,6 +233,7 @@ bool read_training_file(const char* path, const ReadOptions& options, SampleSet*
     stats->no_result += c.stats.no_result;
     stats->noisy += c.stats.noisy;
     stats->extra += c.stats.extra;
+    stats->searched += c.stats.searched;
   }
   return true;
 }

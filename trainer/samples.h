@@ -8,27 +8,32 @@
 
 // Result of a position that comes from no game: its target is its score alone.
 constexpr float NO_RESULT = -1.0f;
+// The same for a position read with a search score ("sc") and no game: unlike
+// an extra position it never stands next to a held-out one, so it always trains.
+constexpr float SEARCHED_RESULT = -2.0f;
 
 struct SampleSet {
-  int piece_inputs = 0;           // C the inputs were encoded for
-  std::vector<int16_t> inputs;    // active inputs of all samples, one after another
-  std::vector<uint32_t> offsets;  // sample i's inputs are [offsets[i], offsets[i + 1])
-  std::vector<int16_t> score;     // search score, centipawns, side to move's view
-  std::vector<float> result;      // game result, side to move's view: 1, 0.5 or 0; NO_RESULT for none
-  std::vector<float> blend;       // nn_blend_weight of the position
-  std::vector<uint8_t> pieces;    // nn_piece_count of the position
-  std::vector<int16_t> hce;       // hand-crafted score, side to move's view; empty unless asked for
+  int piece_inputs = 0;                 // C the inputs were encoded for
+  std::vector<int16_t> inputs;          // active inputs of all samples, one after another
+  std::vector<uint32_t> offsets;        // sample i's inputs are [offsets[i], offsets[i + 1])
+  std::vector<int16_t> score;           // search score, centipawns, side to move's view
+  std::vector<float> result;            // game result, side to move's view: 1, 0.5 or 0; NO_RESULT for none
+  std::vector<float> blend;             // nn_blend_weight of the position
+  std::vector<uint8_t> pieces;          // nn_piece_count of the position
+  std::vector<int16_t> hce;             // hand-crafted score, side to move's view; empty unless asked for
+  std::vector<std::string> extra_fens;  // the extra positions, when only they are asked for
 
   size_t size() const { return score.size(); }
 };
 
 // Counts of what reading an EPD file kept and why it dropped the rest.
 struct ReadStats {
-  size_t lines = 0, kept = 0, bad_fen = 0, no_score = 0, no_result = 0, noisy = 0, extra = 0;
+  size_t lines = 0, kept = 0, bad_fen = 0, no_score = 0, no_result = 0, noisy = 0, extra = 0, searched = 0;
 };
 
-// One line of the form "FEN ce N; gr R;" split into its parts; false when
-// the line lacks either field or the values are out of range.
+// One line of the form "FEN ce N; gr R;" split into its parts, or "FEN sc N;"
+// (a searched position from no game: `gr` is SEARCHED_RESULT); false when the
+// line lacks a score or a game score lacks its result, or a value is out of range.
 bool parse_training_line(const std::string& line, std::string* fen, int* ce, float* gr);
 
 // True when the side to move has no capture that wins material by exchange:
@@ -58,6 +63,9 @@ struct ReadOptions {
   // Keep every position's hand-crafted score, to measure that evaluation
   // against the same targets.
   bool hce_baseline = false;
+  // Keep the extra positions as FEN text (in `extra_fens`) instead of
+  // encoding anything: they are to be searched and read back as "sc" lines.
+  bool extra_fens_only = false;
   uint32_t seed = 1;
 };
 
@@ -68,6 +76,7 @@ bool read_training_file(const char* path, const ReadOptions& options, SampleSet*
 
 // Whether sample i came from a game (rather than being an extra position).
 inline bool from_game(const SampleSet& set, size_t i) { return set.result[i] >= 0; }
+inline bool is_searched(const SampleSet& set, size_t i) { return set.result[i] == SEARCHED_RESULT; }
 
 void append_sample(SampleSet* set, const int16_t* inputs, int count, int score, float result, float blend,
                    int pieces);

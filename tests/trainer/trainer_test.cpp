@@ -91,6 +91,12 @@ TEST(TrainingLine, FieldsAndRejects) {
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; gr 2.0;", false, 0, 0},     // not a result
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 3x5; gr 1.0;", false, 0, 0},    // not a number
       {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35 gr 1.0", false, 0, 0},       // no terminators
+      // Searched positions from no game: a score and no result.
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - sc 35;", true, 35, SEARCHED_RESULT},
+      {"8/8/4k3/8/8/4K3/4P3/8 b - - sc -7; gr 1.0;", true, -7, SEARCHED_RESULT},
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - ce 35; sc 40;", false, 0, 0},  // a game score still needs its result
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - sc 99999;", false, 0, 0},
+      {"8/8/4k3/8/8/4K3/4P3/8 w - - sc ;", false, 0, 0},
   };
   for (auto& c : cases) {
     std::string fen;
@@ -325,6 +331,54 @@ TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
   }
   EXPECT_EQ(games, 2u);
   EXPECT_FLOAT_EQ(sample_target(set, 0, 0.25f), 0.25f * float(nn_score_to_probability(10)) + 0.75f);
+}
+
+TEST(TrainingFile, ExtraPositionsAsTextAreTheOnesEncoded) {
+  init_hand_crafted();
+  const std::string games = std::string(FENS[0]) + " ce 10; gr 1.0;\n" + FENS[1] + " ce -40; gr 0.0;\n";
+  ReadOptions options;
+  options.hce_extra = 8;
+  options.hce_walk = 6;
+  options.seed = 5;
+  SampleSet encoded;
+  ReadStats stats;
+  ASSERT_TRUE(read_training_file(training_file(games).c_str(), options, &encoded, &stats));
+  ASSERT_GT(stats.extra, 4u);
+
+  options.extra_fens_only = true;
+  SampleSet text;
+  ReadStats text_stats;
+  ASSERT_TRUE(read_training_file(training_file(games).c_str(), options, &text, &text_stats));
+  EXPECT_EQ(text.size(), 0u);
+  ASSERT_EQ(text.extra_fens.size(), stats.extra);
+
+  // Searched and read back as "sc" lines, they are the same positions, from
+  // no game, and have no extra positions of their own.
+  std::string searched;
+  for (size_t i = 0; i < text.extra_fens.size(); i++)
+    searched += text.extra_fens[i] + " sc " + std::to_string(int(i) - 3) + ";\n";
+  options.extra_fens_only = false;
+  SampleSet back;
+  ReadStats back_stats;
+  ASSERT_TRUE(read_training_file(training_file(searched).c_str(), options, &back, &back_stats));
+  EXPECT_EQ(back_stats.searched, stats.extra);
+  EXPECT_EQ(back_stats.kept + back_stats.extra, 0u);
+  ASSERT_EQ(back.size(), stats.extra);
+  std::vector<size_t> extras;
+  for (size_t i = 0; i < encoded.size(); i++)
+    if (!from_game(encoded, i)) extras.push_back(i);
+  ASSERT_EQ(extras.size(), back.size());
+  for (size_t k = 0; k < back.size(); k++) {
+    const size_t i = extras[k];
+    const std::vector<int16_t> a(encoded.inputs.begin() + encoded.offsets[i],
+                                 encoded.inputs.begin() + encoded.offsets[i + 1]);
+    const std::vector<int16_t> b(back.inputs.begin() + back.offsets[k], back.inputs.begin() + back.offsets[k + 1]);
+    EXPECT_EQ(a, b) << text.extra_fens[k];
+    EXPECT_TRUE(is_searched(back, k));
+    EXPECT_FALSE(from_game(back, k));
+    EXPECT_EQ(back.score[k], int(k) - 3);
+    EXPECT_FLOAT_EQ(sample_target(back, k, 0.3f), float(nn_score_to_probability(back.score[k])));
+  }
 }
 
 TEST(TrainingFile, HandCraftedScoresOnRequest) {
