@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Makes the shipped network from nothing: builds the engine, plays self-play
 # shards with the hand-crafted evaluation, turns the games into scored
-# positions, trains (optionally plays a second generation with that network
-# and trains again on both), checks the result against the hand-crafted
-# evaluation and copies it to net/nn.bin. Opt-in and long (see the README).
+# positions, searches positions a few random moves from each of them, trains
+# (optionally plays a second generation with that network and trains again
+# on both), checks the result against the hand-crafted evaluation and copies
+# it to net/nn.bin. Opt-in and long (see the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
-# whole game, and a stage whose output exists is skipped (delete the file to
-# redo it). Data stays outside the repository, in $RILK_DATA.
+# whole game, searched parts that are done stay done, and a stage whose
+# output exists is skipped (delete the file to redo it). Data stays outside
+# the repository, in $RILK_DATA.
 #
 # One run's games are too few for a network that beats the hand-crafted
 # evaluation, and data is not kept between machines, so runs build on each
@@ -27,7 +29,9 @@ CANDIDATE=${CANDIDATE:-$ROOT/net/candidate.bin}  # where the trained network goe
 FROM=${FROM:-$CANDIDATE}        # network to start training from; "none" for random weights
 GEN2_GAMES=${GEN2_GAMES:-0}     # games per shard with the first network; 0 skips the second generation
 NODES=${NODES:-5000}           # nodes per move
-TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the extra positions: keep it to repeat a run
+TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the walk positions: keep it to repeat a run
+WALKS=${WALKS:-20}             # random walks from each game position
+WALK_DEPTH=${WALK_DEPTH:-5}    # depth of the search that scores a walk's position
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
@@ -79,6 +83,33 @@ scan() {
   stamp "$gen: $(wc -l <"$DATA/$gen.epd") positions"
 }
 
+# walks GEN: positions 1 to 8 random moves (none giving material away) from
+# each game position, each searched to WALK_DEPTH by the hand-crafted
+# evaluation; the search writes the end of its principal variation, a quiet
+# position, as a "FEN sc N;" line. In parts, so a stopped run loses little.
+walks() {
+  local gen=$1 dir="$DATA/$gen.walks"
+  if [ ! -s "$DATA/$gen.sc" ]; then
+    mkdir -p "$dir"
+    if [ ! -s "$dir/walks.fen" ]; then
+      stamp "$gen: walks"
+      "$BUILD/rilk_train" -data "$DATA/$gen.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
+        -write_extra "$dir/walks.part"
+      rm -f "$dir"/part_*
+      mv "$dir/walks.part" "$dir/walks.fen"
+    fi
+    [ -e "$dir/part_000" ] || split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
+    stamp "$gen: searching $(wc -l <"$dir/walks.fen") walk positions to depth $WALK_DEPTH"
+    # Two searches a core: each tool run sleeps a millisecond at a time while
+    # it waits for its search, which leaves a lone one a third idle.
+    find "$dir" -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
+      $DATA/rilk_player -use_hce -mktune1 {} -o {}.tmp -d $WALK_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)"
+    cat "$dir"/part_???.sc >"$DATA/$gen.part"
+    mv "$DATA/$gen.part" "$DATA/$gen.sc"
+  fi
+  stamp "$gen: $(wc -l <"$DATA/$gen.sc") searched walk positions"
+}
+
 # train OUT DATA...: one network.
 train() {
   local out=$1
@@ -99,7 +130,8 @@ train() {
 
 play gen1 "$GEN1_GAMES" "\$(($SEED_BASE + {}))" -- -use_hce
 scan gen1
-train "$DATA/net_gen1.bin" "$DATA/gen1.epd"
+walks gen1
+train "$DATA/net_gen1.bin" "$DATA/gen1.sc" "$DATA/gen1.epd"
 
 net="$DATA/net_gen1.bin"
 if [ "$GEN2_GAMES" -gt 0 ]; then
@@ -107,7 +139,7 @@ if [ "$GEN2_GAMES" -gt 0 ]; then
   mkdir -p "$DATA/gen2" && cp "$DATA/net_gen1.bin" "$DATA/gen2/nn.bin"
   (cd "$DATA/gen2" && play gen2 "$GEN2_GAMES" "10{}")
   scan gen2
-  train "$DATA/net_gen2.bin" "$DATA/gen1.epd" "$DATA/gen2.epd"
+  train "$DATA/net_gen2.bin" "$DATA/gen1.sc" "$DATA/gen1.epd" "$DATA/gen2.epd"
   net="$DATA/net_gen2.bin"
 fi
 
