@@ -35,9 +35,9 @@ WALK_DEPTH=${WALK_DEPTH:-5}    # depth of the search that scores a walk's positi
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
-TRAIN_ARGS=${TRAIN_ARGS:-"-C 1792 -H1 64 -H2 32 -O 2 -lambda 0.7 -rounds 2 -epochs 4 -batch 2048 -lr 0.003 -decay 0.8 -hce_extra 50 -hce_walk 8"}
+TRAIN_ARGS=${TRAIN_ARGS:-"-C 1792 -H1 64 -H2 32 -O 2 -lambda 0.7 -epochs 12 -batch 2048 -lr 0.003 -decay 0.85"}
 # Going on from a trained network takes a smaller step (later arguments win).
-TUNE_ARGS=${TUNE_ARGS:-"-lr 0.0002 -epochs 3"}
+TUNE_ARGS=${TUNE_ARGS:-"-lr 0.001 -epochs 6 -decay 0.8"}
 BUILD="$ROOT/build"
 mkdir -p "$DATA"
 start=$(date +%s)
@@ -88,7 +88,8 @@ scan() {
 # evaluation; the search writes the end of its principal variation, a quiet
 # position, as a "FEN sc N;" line. In parts, so a stopped run loses little.
 walks() {
-  local gen=$1 dir="$DATA/$gen.walks"
+  local gen=$1
+  local dir="$DATA/$gen.walks"
   if [ ! -s "$DATA/$gen.sc" ]; then
     mkdir -p "$dir"
     if [ ! -s "$dir/walks.fen" ]; then
