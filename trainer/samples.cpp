@@ -58,7 +58,8 @@ bool random_move(Position* pos, bool safe, std::mt19937* rng, Move* out) {
 // Up to `hce_extra` quiet positions a short random walk from td's position
 // (one random legal move when `hce_walk` is 1; otherwise 1 to `hce_walk`
 // moves that do not give material away), each scored by the hand-crafted
-// evaluation from its side to move's view.
+// evaluation from its side to move's view (or kept as FEN text when only
+// the positions are asked for).
 void add_extra_positions(ThreadData* td, const ReadOptions* options, std::mt19937* rng, Chunk* out) {
   Position* pos = &td->pos;
   const int walk = options->hce_walk;
@@ -73,18 +74,19 @@ void add_extra_positions(ThreadData* td, const ReadOptions* options, std::mt1993
     }
     if (made == 0) return;
     const int side = pos->side;
-    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos) && options->extra_fens_only) {
-      char fen[FEN_TEXT_SIZE];
-      write_fen(pos, fen, 0);
-      out->set.extra_fens.emplace_back(fen);
+    if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
       out->stats.extra++;
-    } else if (!is_attacked(pos, pos->king_sq[side], side ^ 1) && is_quiet(pos)) {
-      // Ply 1: no cache, a full evaluation.
-      const int score = evaluate_hce(td, side, 1, 0, 0);
-      const int c = nn_inputs(pos, options->piece_inputs, inputs);
-      append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
-      if (options->hce_baseline) out->set.hce.push_back(int16_t(score));
-      out->stats.extra++;
+      if (options->extra_fens_only) {
+        char fen[FEN_TEXT_SIZE];
+        write_fen(pos, fen, 0);
+        out->set.extra_fens.emplace_back(fen);
+      } else {
+        // Ply 1: no cache, a full evaluation.
+        const int score = evaluate_hce(td, side, 1, 0, 0);
+        const int c = nn_inputs(pos, options->piece_inputs, inputs);
+        append_sample(&out->set, inputs, c, score, NO_RESULT, nn_blend_weight(pos), nn_piece_count(pos));
+        if (options->hce_baseline) out->set.hce.push_back(int16_t(score));
+      }
     }
     while (made-- > 0) unmake_move(pos);
   }
