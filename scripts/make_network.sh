@@ -96,10 +96,15 @@ walks() {
       stamp "$gen: walks"
       "$BUILD/rilk_train" -data "$DATA/$gen.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
         -write_extra "$dir/walks.part"
-      rm -f "$dir"/part_*
+      rm -f "$dir"/part_* "$dir/split.done"
       mv "$dir/walks.part" "$dir/walks.fen"
     fi
-    [ -e "$dir/part_000" ] || split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
+    # A split cut short is done again: its parts would be searched as if whole.
+    if [ ! -e "$dir/split.done" ]; then
+      rm -f "$dir"/part_*
+      split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
+      touch "$dir/split.done"
+    fi
     stamp "$gen: searching $(wc -l <"$dir/walks.fen") walk positions to depth $WALK_DEPTH"
     # Two searches a core: each tool run sleeps a millisecond at a time while
     # it waits for its search, which leaves a lone one a third idle.
