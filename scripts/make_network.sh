@@ -85,8 +85,10 @@ scan() {
 
 # walks GEN: positions 1 to 8 random moves (none giving material away) from
 # each game position, each searched to WALK_DEPTH by the hand-crafted
-# evaluation; the search writes the end of its principal variation, a quiet
-# position, as a "FEN sc N;" line. In parts, so a stopped run loses little.
+# evaluation and written with its search score as a "FEN sc N;" line
+# ("-mktune2": the position itself; "-mktune1" would write the end of the
+# principal variation, whose score is only that evaluation's own). In parts,
+# so a stopped run loses little.
 walks() {
   local gen=$1
   local dir="$DATA/$gen.walks"
@@ -109,7 +111,7 @@ walks() {
     # Two searches a core: each tool run sleeps a millisecond at a time while
     # it waits for its search, which leaves a lone one a third idle.
     find "$dir" -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
-      $DATA/rilk_player -use_hce -mktune1 {} -o {}.tmp -d $WALK_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)"
+      $DATA/rilk_player -use_hce -mktune2 {} -o {}.tmp -d $WALK_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)"
     cat "$dir"/part_???.sc >"$DATA/$gen.part"
     mv "$DATA/$gen.part" "$DATA/$gen.sc"
   fi
