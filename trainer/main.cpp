@@ -24,8 +24,9 @@
 // positions (drawn as -hce_extra and -hce_walk say) to FILE as FEN lines, to
 // be searched ("rilk -mktune2 FILE -o OUT -d DEPTH" writes each as "FEN sc
 // N;" with its search score; "-mktune1" writes the end of the principal
-// variation instead, whose score is the evaluation's own). Such "sc" lines read back as positions from no game, their target
-// their search score alone, always trained on.
+// variation instead, whose score is the evaluation's own). Such "sc" lines
+// read back as positions from no game, their target their search score
+// alone, always trained on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
