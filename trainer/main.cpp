@@ -9,7 +9,8 @@
 // games as far as possible) is held out and its loss printed after every
 // epoch; the weights of the best epoch are written. -net2 O2 adds a second
 // network of the same sizes with O2 outputs for the low-material positions
-// the engine gives it. -init starts from the weights of an earlier file;
+// the engine gives it (with -init of a one-network file, a copy of the first
+// when it has O2 outputs). -init starts from the weights of an earlier file;
 // -widen turns a C 896 network read so into a C 1792 one that scores the
 // same (a C 1792 one stays as it is). Positions where the side to move can
 // win material by a capture are left out unless -all is given. -hce_extra K adds after each position up to K quiet
@@ -166,6 +167,24 @@ int main(int argc, char** argv) {
       }
     }
     c = nets[0].header.piece_inputs;
+    if (o2 && count == 1) {
+      // The low-material network starts as the first one, which already
+      // scores those positions, when it has as many outputs.
+      const char* why = nullptr;
+      if (o2 == nets[0].outputs()) {
+        // The first network scores few-piece positions almost by its second
+        // output alone; here the first output takes those with one piece a side.
+        nets[1] = nets[0];
+        const int h = nets[1].hidden2();
+        for (int j = 0; j < h && o2 > 1; j++)
+          nets[1].w[size_t(nets[1].layout.w3 + j)] = nets[1].w[size_t(nets[1].layout.w3 + h + j)];
+      } else if (!init_net(&nets[1], c, nets[0].header.extra_inputs, nets[0].hidden1(), nets[0].hidden2(), o2,
+                           cfg.seed + 1, &why)) {
+        std::fprintf(stderr, "bad network sizes: %s\n", why);
+        return 2;
+      }
+      count = 2;
+    }
     std::printf("starting from %s: %d network(s), C %d E %d H1 %d H2 %d O %d\n", init.c_str(), count, c,
                 nets[0].header.extra_inputs, nets[0].hidden1(), nets[0].hidden2(), nets[0].outputs());
   } else {

@@ -69,7 +69,7 @@ inline void second_layer_block(const Float4* a1_wide, int h1, const float* w, fl
 }
 
 // Each activation is spread over four floats once, not once per block.
-void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
+void second_layer_narrow(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
   Float4 a1_wide[NN_MAX_HIDDEN1];
   for (int i = 0; i < h1; i++) a1_wide[i] = Float4{a1[i], a1[i], a1[i], a1[i]};
   int k0 = 0;
@@ -77,6 +77,46 @@ void second_layer(const float* a1, int h1, const float* blocked, int h2, float b
     second_layer_block<NN_UNIT_BLOCK>(a1_wide, h1, blocked, bias, out + k0);
   if (k0 < h2) second_layer_block<NN_LANES>(a1_wide, h1, blocked, bias, out + k0);
 }
+
+// On x86-64 a second build of the layer for processors with eight-float
+// registers is picked when the program loads: a full block of units is one
+// register, each activation broadcast straight from memory. Each element
+// still adds in the order of second_layer_block, so scores do not depend
+// on the machine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+using Float8 = float __attribute__((vector_size(NN_UNIT_BLOCK * sizeof(float))));
+
+__attribute__((target("avx2"))) void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias,
+                                                  float* out) {
+  int k0 = 0;
+  for (; k0 + NN_UNIT_BLOCK <= h2; k0 += NN_UNIT_BLOCK, blocked += int64_t(h1) * NN_UNIT_BLOCK) {
+    const float* w = blocked;
+    Float8 lane[NN_LANES] = {};
+    for (int i = 0; i < h1; i += NN_LANES, w += NN_LANES * NN_UNIT_BLOCK)
+      for (int j = 0; j < NN_LANES; j++) {
+        Float8 row;  // copied, not returned: an eight-float return value is ABI-specific
+        std::memcpy(&row, w + j * NN_UNIT_BLOCK, sizeof row);
+        lane[j] += (Float8{} + a1[i + j]) * row;
+      }
+    const Float8 sum = lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
+    std::memcpy(out + k0, &sum, sizeof sum);
+  }
+  if (k0 < h2) {
+    Float4 a1_wide[NN_MAX_HIDDEN1];
+    for (int i = 0; i < h1; i++) a1_wide[i] = Float4{a1[i], a1[i], a1[i], a1[i]};
+    second_layer_block<NN_LANES>(a1_wide, h1, blocked, bias, out + k0);
+  }
+}
+
+__attribute__((target("default"))) void second_layer(const float* a1, int h1, const float* blocked, int h2,
+                                                     float bias, float* out) {
+  second_layer_narrow(a1, h1, blocked, h2, bias, out);
+}
+#else
+void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
+  second_layer_narrow(a1, h1, blocked, h2, bias, out);
+}
+#endif
 
 // First-layer rows are applied to a strip of units at a time, the strip's
 // sums held in registers across all rows. Each unit still takes its rows in

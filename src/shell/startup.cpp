@@ -90,7 +90,8 @@ static int run_tool() {
         copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
       return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
     case TOOL_MKTUNE1:
-    case TOOL_MKTUNE2: {
+    case TOOL_MKTUNE2:
+    case TOOL_MKTUNE2_NN: {
       bool pv_end = tool_mode == TOOL_MKTUNE1;
       shell_state.noise = NOISE_NEVER;
       // Deep searches are not what tuning files want: the default searches
@@ -100,7 +101,7 @@ static int run_tool() {
       if (!shell_state.output_file[0])
         copy_field(shell_state.output_file, sizeof shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
       return rescore_epd(shell_state.input_file, shell_state.output_file,
-                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES);
+                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES, tool_mode == TOOL_MKTUNE2_NN);
     }
     case TOOL_MKBOOK: return build_book(shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
     default: print_line("this tool is not built into this version"); return 1;

@@ -88,8 +88,8 @@ int read_switches(int argc, char** argv) {
     else if (is("-mkbook")) {
       tool_mode = TOOL_MKBOOK;
       file_arg(i, shell_state.pgn_file, 140);
-    } else if (is("-mktune1") || is("-mktune2")) {
-      tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : TOOL_MKTUNE2;
+    } else if (is("-mktune1") || is("-mktune2") || is("-mktune2nn")) {
+      tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : is("-mktune2") ? TOOL_MKTUNE2 : TOOL_MKTUNE2_NN;
       file_arg(i, shell_state.input_file, 140);
     } else if (is("-mktraindata")) {
       if (argc <= 2) return 1;

@@ -19,6 +19,9 @@ enum ToolMode : int {
   TOOL_TUNE = 15,
   TOOL_TUNE2 = 16,
   TOOL_MKTRAINDATA = 17,
+  // Ours: "-mktune2" searched with the evaluation in use, so that a network
+  // can learn from its own search.
+  TOOL_MKTUNE2_NN = 18,
 };
 
 extern int tool_mode;

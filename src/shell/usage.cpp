@@ -34,6 +34,7 @@ constexpr SwitchHelp SWITCHES[] = {
     {"-scan_pgn1..4 FILE", "turn PGN games into scored EPD positions (output with -o)"},
     {"-mkbook FILE", "build the Polyglot book tmp_book.bin from PGN games"},
     {"-mktune1 FILE, -mktune2 FILE", "write tuning files from EPD positions (output with -o)"},
+    {"-mktune2nn FILE", "as -mktune2, searching with the network instead of the hand-crafted evaluation"},
     {"-o FILE", "output file of the tools"},
 };
 

@@ -91,12 +91,12 @@ bool is_comment(const char* line) { return line[0] == ' ' || line[0] == '#' || l
 
 double result_probability(int score) { return 1.0 / (1.0 + std::exp(-LOGISTIC_SLOPE * score)); }
 
-int rescore_epd(const char* in_path, const char* out_path, int kind) {
+int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_evaluation) {
   FILE *in, *out;
   if (!open_tool_files(in_path, "r", out_path, nullptr, &in, &out)) return 1;
   print_linef("Creating file %s", out_path);
   SearchControl& sc = search_control;
-  shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
+  if (!keep_evaluation) shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
   if (sc.depth_limit < NO_HASH_DEPTH) sc.use_hash = 0;
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
   if (kind == RESCORE_WITH_TABLES) init_tablebases(settings.syzygy_path);

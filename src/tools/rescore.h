@@ -11,5 +11,6 @@ enum RescoreKind : int { RESCORE_PV_END = 1, RESCORE_WITH_TABLES = 2 };
 double result_probability(int score);
 
 // Returns 0, or 1 when a file cannot be used or a record's position is
-// refused (a message says why).
-int rescore_epd(const char* in_path, const char* out_path, int kind);
+// refused (a message says why). The search uses the hand-crafted evaluation
+// unless `keep_evaluation` leaves the one in use (a network's own labels).
+int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_evaluation = false);

@@ -10,6 +10,9 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/nn_eval.h"
+#include "eval/nn_network.h"
+#include "eval/nn_test_support.h"
 #include "search/records.h"
 #include "test_support.h"
 #include "tools/rescore.h"
@@ -149,6 +152,43 @@ TEST(RescoreBinary, KindTwoScoresTableWinsLossesAndDraws) {
   std::vector<std::string> lines = split_lines(read_file(dir + "/tune_new.epd"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0], "8/8/8/4k3/8/8/8/KQ6 w - - sc 9800;");
+}
+
+// "-mktune2nn" keeps the network for the search; "-mktune2" switches to the
+// hand-crafted evaluation. Depth 0 on positions without captures or checks
+// is the static evaluation itself.
+TEST(RescoreBinary, NetworkKindSearchesWithTheNetwork) {
+  const char* const fens[] = {START, "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -", "4k3/pppp4/8/8/8/8/PPPP4/4K3 b - -"};
+  std::string dir = make_temp_dir();
+  const std::vector<uint8_t> net = network_file_bytes({net_header(896, 42, 16, 8, 2)}, 3);
+  write_bytes(dir + "/nn.bin", net);
+  {
+    std::ofstream in(dir + "/in.epd");
+    for (const char* fen : fens) in << fen << "\n";
+  }
+  EngineRun with_net = run_engine({"-d", "0", "-mktune2nn", "in.epd", "-o", "nn.epd"}, "", dir, 60000);
+  ASSERT_EQ(with_net.exit_code, 0) << with_net.output;
+  EngineRun with_hce = run_engine({"-d", "0", "-mktune2", "in.epd", "-o", "hce.epd"}, "", dir, 60000);
+  ASSERT_EQ(with_hce.exit_code, 0) << with_hce.output;
+  const std::vector<std::string> nn_lines = split_lines(read_file(dir + "/nn.epd"));
+  const std::vector<std::string> hce_lines = split_lines(read_file(dir + "/hce.epd"));
+  ASSERT_EQ(nn_lines.size(), std::size(fens));
+  ASSERT_EQ(hce_lines.size(), std::size(fens));
+
+  struct Unload {
+    ~Unload() { unload_networks(); }
+  } unload;
+  char message[NN_MESSAGE_LIMIT];
+  ASSERT_EQ(load_network_bytes(net.data(), net.size(), "test", message, sizeof message), NN_LOAD_OK) << message;
+  TestBlock b;
+  int differ = 0;
+  for (size_t i = 0; i < std::size(fens); i++) {
+    ASSERT_EQ(set_from_fen(b.pos(), fens[i]), 0);
+    const std::string expected = std::string(fens[i]) + " sc " + std::to_string(nn_static_score(b.pos())) + ";";
+    EXPECT_EQ(nn_lines[i], expected);
+    differ += hce_lines[i] != nn_lines[i];
+  }
+  EXPECT_GT(differ, 0) << "the hand-crafted lines equal the network's";
 }
 
 TEST(RescoreBinary, RefusesToOverwriteItsInput) {
