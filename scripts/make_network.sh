@@ -3,7 +3,8 @@
 # shards with the hand-crafted evaluation, turns the games into scored
 # positions, searches positions a few random moves from each of them, trains
 # (optionally plays a second generation with that network and trains again
-# on both), checks the result against the hand-crafted evaluation and copies
+# on both; optionally scores walk positions with that network's own search
+# and trains on from it), checks the result against the hand-crafted evaluation and copies
 # it to net/nn.bin. Opt-in and long (see the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
@@ -32,6 +33,10 @@ NODES=${NODES:-5000}           # nodes per move
 TRAIN_THREADS=${TRAIN_THREADS:-6}  # also picks the walk positions: keep it to repeat a run
 WALKS=${WALKS:-20}             # random walks from each game position
 WALK_DEPTH=${WALK_DEPTH:-5}    # depth of the search that scores a walk's position
+SELF_WALKS=${SELF_WALKS:-0}    # walk positions searched again by the trained network itself; 0 skips that
+SELF_DEPTH=${SELF_DEPTH:-7}    # depth of those searches
+# Learning from its own search takes a smaller step still.
+SELF_ARGS=${SELF_ARGS:-"-lr 0.0005 -epochs 4 -decay 0.8"}
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
@@ -118,6 +123,31 @@ walks() {
   stamp "$gen: $(wc -l <"$DATA/$gen.sc") searched walk positions"
 }
 
+# self NET GEN: the first SELF_WALKS walk positions of GEN searched to
+# SELF_DEPTH by NET itself ("-mktune2nn"), into $DATA/self.sc, in parts
+# as in walks.
+self_walks() {
+  local net=$1 gen=$2
+  local dir="$DATA/self"
+  if [ ! -s "$DATA/self.sc" ]; then
+    mkdir -p "$dir"
+    # A network engine starts with the nn.bin of its working directory.
+    cmp -s "$net" "$dir/nn.bin" || { rm -f "$dir"/part_* "$dir/split.done"; cp "$net" "$dir/nn.bin"; }
+    if [ ! -e "$dir/split.done" ]; then
+      rm -f "$dir"/part_*
+      head -n "$SELF_WALKS" "$DATA/$gen.walks/walks.fen" >"$dir/walks.fen"
+      split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
+      touch "$dir/split.done"
+    fi
+    stamp "self: searching $(wc -l <"$dir/walks.fen") walk positions to depth $SELF_DEPTH with $net"
+    (cd "$dir" && find . -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
+      $DATA/rilk_player -mktune2nn {} -o {}.tmp -d $SELF_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)")
+    cat "$dir"/part_???.sc >"$DATA/self.part"
+    mv "$DATA/self.part" "$DATA/self.sc"
+  fi
+  stamp "self: $(wc -l <"$DATA/self.sc") positions scored by the network's search"
+}
+
 # train OUT DATA...: one network.
 train() {
   local out=$1
@@ -149,6 +179,12 @@ if [ "$GEN2_GAMES" -gt 0 ]; then
   scan gen2
   train "$DATA/net_gen2.bin" "$DATA/gen1.sc" "$DATA/gen1.epd" "$DATA/gen2.epd"
   net="$DATA/net_gen2.bin"
+fi
+
+if [ "$SELF_WALKS" -gt 0 ]; then
+  self_walks "$net" gen1
+  FROM=$net TUNE_ARGS="$TUNE_ARGS $SELF_ARGS" train "$DATA/net_self.bin" "$DATA/self.sc" "$DATA/gen1.epd"
+  net="$DATA/net_self.bin"
 fi
 
 cp "$net" "$CANDIDATE"
