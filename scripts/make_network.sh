@@ -4,8 +4,8 @@
 # positions, searches positions a few random moves from each of them, trains
 # (optionally plays a second generation with that network and trains again
 # on both; optionally scores walk positions with that network's own search
-# and trains on from it), checks the result against the hand-crafted evaluation and copies
-# it to net/nn.bin. Opt-in and long (see the README).
+# and trains on from it), checks the result against the hand-crafted
+# evaluation and copies it to net/nn.bin. Opt-in and long (see the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
 # whole game, searched parts that are done stay done, and a stage whose

@@ -168,18 +168,8 @@ int main(int argc, char** argv) {
     }
     c = nets[0].header.piece_inputs;
     if (o2 && count == 1) {
-      // The low-material network starts as the first one, which already
-      // scores those positions, when it has as many outputs.
       const char* why = nullptr;
-      if (o2 == nets[0].outputs()) {
-        // The first network scores few-piece positions almost by its second
-        // output alone; here the first output takes those with one piece a side.
-        nets[1] = nets[0];
-        const int h = nets[1].hidden2();
-        for (int j = 0; j < h && o2 > 1; j++)
-          nets[1].w[size_t(nets[1].layout.w3 + j)] = nets[1].w[size_t(nets[1].layout.w3 + h + j)];
-      } else if (!init_net(&nets[1], c, nets[0].header.extra_inputs, nets[0].hidden1(), nets[0].hidden2(), o2,
-                           cfg.seed + 1, &why)) {
+      if (!add_low_material_net(nets[0], o2, cfg.seed + 1, &nets[1], &why)) {
         std::fprintf(stderr, "bad network sizes: %s\n", why);
         return 2;
       }

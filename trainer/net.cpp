@@ -158,6 +158,16 @@ bool widen_net(const TrainNet& from, TrainNet* to) {
   return true;
 }
 
+bool add_low_material_net(const TrainNet& first, int outputs, uint32_t seed, TrainNet* to, const char** problem) {
+  if (outputs != first.outputs())
+    return init_net(to, first.header.piece_inputs, first.header.extra_inputs, first.hidden1(), first.hidden2(),
+                    outputs, seed, problem);
+  *to = first;
+  const size_t h2 = size_t(first.hidden2()), w3 = size_t(first.layout.w3);
+  if (outputs > 1) std::copy_n(first.w.data() + w3 + h2, h2, to->w.data() + w3);
+  return true;
+}
+
 bool save_nets(const TrainNet* nets, int count, const char* path) {
   NetHeader headers[NN_MAX_NETWORKS];
   const float* weights[NN_MAX_NETWORKS];

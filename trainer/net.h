@@ -56,6 +56,13 @@ int network_for_position(const TrainNet* nets, int count, int pieces, float blen
 // learn. False when `from` is not a C 896 network.
 bool widen_net(const TrainNet& from, TrainNet* to);
 
+// A second network, for the low-material positions, started from `first`:
+// with as many outputs, a copy whose both outputs are the first's second
+// one (which scores those positions almost alone); otherwise of the same
+// sizes with `outputs` outputs and random weights from `seed`. False (and a
+// reason) when the sizes break the file's limits.
+bool add_low_material_net(const TrainNet& first, int outputs, uint32_t seed, TrainNet* to, const char** problem);
+
 // Writes `count` networks (1 or 2) to one file as the engine reads it.
 bool save_nets(const TrainNet* nets, int count, const char* path);
 // Reads back a file of one or two networks; false on a short or refused file.

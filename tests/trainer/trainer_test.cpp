@@ -254,6 +254,32 @@ TEST(TrainerFile, WidenedNetworkScoresTheSame) {
   }
 }
 
+// Copied, the low-material network scores a position with either output as
+// the first network's second output does; with another output count it
+// starts afresh.
+TEST(TrainerFile, LowMaterialNetworkStartsFromTheFirstOnesSecondOutput) {
+  init_for_tests();
+  TestBlock block;
+  const TrainNet first = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 23);
+  TrainNet low;
+  const char* why = nullptr;
+  ASSERT_TRUE(add_low_material_net(first, 2, 5, &low, &why)) << why;
+  Activations act;
+  int16_t in[NN_MAX_INPUTS];
+  for (const char* fen : FENS) {
+    ASSERT_EQ(set_from_fen(block.pos(), fen), 0) << fen;
+    const int n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SAME_WING, in);
+    const float second_output = forward(first, in, n, 0.0f, &act);
+    EXPECT_EQ(forward(low, in, n, 1.0f, &act), second_output) << fen;
+    EXPECT_EQ(forward(low, in, n, 0.0f, &act), second_output) << fen;
+    EXPECT_NE(forward(first, in, n, 1.0f, &act), second_output) << fen;
+  }
+  ASSERT_TRUE(add_low_material_net(first, 1, 5, &low, &why)) << why;
+  EXPECT_EQ(low.outputs(), 1);
+  EXPECT_EQ(low.hidden1(), first.hidden1());
+  EXPECT_FALSE(add_low_material_net(first, 3, 5, &low, &why));
+}
+
 TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
   init_for_tests();
   TrainNet nets[2] = {tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 2, 11), tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 1, 12)};
