@@ -88,12 +88,32 @@ scan() {
   stamp "$gen: $(wc -l <"$DATA/$gen.epd") positions"
 }
 
+# search_parts DIR DEPTH OUT SWITCHES...: DIR/walks.fen split into parts
+# (once), each searched to DEPTH by "rilk_player SWITCHES part" run in DIR
+# (so a network engine takes DIR's nn.bin), their lines in order into OUT.
+# In parts, so a stopped run loses little: parts done stay done.
+search_parts() {
+  local dir=$1 depth=$2 out=$3
+  shift 3
+  # A split cut short is done again: its parts would be searched as if whole.
+  if [ ! -e "$dir/split.done" ]; then
+    rm -f "$dir"/part_*
+    split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
+    touch "$dir/split.done"
+  fi
+  # Two searches a core: each tool run sleeps a millisecond at a time while
+  # it waits for its search, which leaves a lone one a third idle.
+  (cd "$dir" && find . -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
+    $DATA/rilk_player $* {} -o {}.tmp -d $depth >{}.log 2>&1 && mv {}.tmp {}.sc)")
+  cat "$dir"/part_???.sc >"$out.part"
+  mv "$out.part" "$out"
+}
+
 # walks GEN: positions 1 to 8 random moves (none giving material away) from
 # each game position, each searched to WALK_DEPTH by the hand-crafted
 # evaluation and written with its search score as a "FEN sc N;" line
 # ("-mktune2": the position itself; "-mktune1" would write the end of the
-# principal variation, whose score is only that evaluation's own). In parts,
-# so a stopped run loses little.
+# principal variation, whose score is only that evaluation's own).
 walks() {
   local gen=$1
   local dir="$DATA/$gen.walks"
@@ -106,26 +126,14 @@ walks() {
       rm -f "$dir"/part_* "$dir/split.done"
       mv "$dir/walks.part" "$dir/walks.fen"
     fi
-    # A split cut short is done again: its parts would be searched as if whole.
-    if [ ! -e "$dir/split.done" ]; then
-      rm -f "$dir"/part_*
-      split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
-      touch "$dir/split.done"
-    fi
     stamp "$gen: searching $(wc -l <"$dir/walks.fen") walk positions to depth $WALK_DEPTH"
-    # Two searches a core: each tool run sleeps a millisecond at a time while
-    # it waits for its search, which leaves a lone one a third idle.
-    find "$dir" -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
-      $DATA/rilk_player -use_hce -mktune2 {} -o {}.tmp -d $WALK_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)"
-    cat "$dir"/part_???.sc >"$DATA/$gen.part"
-    mv "$DATA/$gen.part" "$DATA/$gen.sc"
+    search_parts "$dir" "$WALK_DEPTH" "$DATA/$gen.sc" -use_hce -mktune2
   fi
   stamp "$gen: $(wc -l <"$DATA/$gen.sc") searched walk positions"
 }
 
 # self NET GEN: the first SELF_WALKS walk positions of GEN searched to
-# SELF_DEPTH by NET itself ("-mktune2nn"), into $DATA/self.sc, in parts
-# as in walks.
+# SELF_DEPTH by NET itself ("-mktune2nn"), into $DATA/self.sc.
 self_walks() {
   local net=$1 gen=$2
   local dir="$DATA/self"
@@ -133,17 +141,9 @@ self_walks() {
     mkdir -p "$dir"
     # A network engine starts with the nn.bin of its working directory.
     cmp -s "$net" "$dir/nn.bin" || { rm -f "$dir"/part_* "$dir/split.done"; cp "$net" "$dir/nn.bin"; }
-    if [ ! -e "$dir/split.done" ]; then
-      rm -f "$dir"/part_*
-      head -n "$SELF_WALKS" "$DATA/$gen.walks/walks.fen" >"$dir/walks.fen"
-      split -n "l/$((SHARDS * 8))" -d -a 3 "$dir/walks.fen" "$dir/part_"
-      touch "$dir/split.done"
-    fi
+    [ -e "$dir/split.done" ] || head -n "$SELF_WALKS" "$DATA/$gen.walks/walks.fen" >"$dir/walks.fen"
     stamp "self: searching $(wc -l <"$dir/walks.fen") walk positions to depth $SELF_DEPTH with $net"
-    (cd "$dir" && find . -name 'part_???' | sort | xargs -P "$((SHARDS * 2))" -I{} sh -c "[ -s {}.sc ] || (nice -n 10 \
-      $DATA/rilk_player -mktune2nn {} -o {}.tmp -d $SELF_DEPTH >{}.log 2>&1 && mv {}.tmp {}.sc)")
-    cat "$dir"/part_???.sc >"$DATA/self.part"
-    mv "$DATA/self.part" "$DATA/self.sc"
+    search_parts "$dir" "$SELF_DEPTH" "$DATA/self.sc" -mktune2nn
   fi
   stamp "self: $(wc -l <"$DATA/self.sc") positions scored by the network's search"
 }
