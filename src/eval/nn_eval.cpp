@@ -101,11 +101,9 @@ __attribute__((target("avx2"))) void second_layer(const float* a1, int h1, const
     const Float8 sum = lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
     std::memcpy(out + k0, &sum, sizeof sum);
   }
-  if (k0 < h2) {
-    Float4 a1_wide[NN_MAX_HIDDEN1];
-    for (int i = 0; i < h1; i++) a1_wide[i] = Float4{a1[i], a1[i], a1[i], a1[i]};
-    second_layer_block<NN_LANES>(a1_wide, h1, blocked, bias, out + k0);
-  }
+  // The units past the last full block: fewer than a block, so the narrow
+  // version does them in its own tail step.
+  if (k0 < h2) second_layer_narrow(a1, h1, blocked, h2 - k0, bias, out + k0);
 }
 
 __attribute__((target("default"))) void second_layer(const float* a1, int h1, const float* blocked, int h2,
