@@ -5,7 +5,10 @@
 # (optionally plays a second generation with that network and trains again
 # on both; optionally scores walk positions with that network's own search
 # and trains on from it), checks the result against the hand-crafted
-# evaluation and copies it to net/nn.bin. Opt-in and long (see the README).
+# evaluation and copies it to net/nn.bin. With NET_GAMES it plays rounds of
+# games with the network it starts from instead (each round with the network
+# trained on the rounds before) and trains on from it on their scores and
+# results. Opt-in and long (see the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
 # whole game, searched parts that are done stay done, and a stage whose
@@ -37,6 +40,12 @@ SELF_WALKS=${SELF_WALKS:-0}    # walk positions searched again by the trained ne
 SELF_DEPTH=${SELF_DEPTH:-7}    # depth of those searches
 # Learning from its own search takes a smaller step still.
 SELF_ARGS=${SELF_ARGS:-"-lr 0.0005 -epochs 4 -decay 0.8"}
+# Games played by the network itself, NET_ROUNDS rounds of NET_GAMES a shard,
+# each round with the network trained on the rounds before (from FROM) and
+# scored by its own search: then the hand-crafted stages are skipped. 0 plays none.
+NET_GAMES=${NET_GAMES:-0}
+NET_ROUNDS=${NET_ROUNDS:-2}
+NET_ARGS=${NET_ARGS:-"-lambda 0.5 -lr 0.0005 -epochs 4 -decay 0.8 -val 0"}
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
@@ -166,25 +175,57 @@ train() {
   fi
 }
 
-play gen1 "$GEN1_GAMES" "\$(($SEED_BASE + {}))" -- -use_hce
-scan gen1
-walks gen1
-train "$DATA/net_gen1.bin" "$DATA/gen1.sc" "$DATA/gen1.epd"
+# net_rounds: NET_ROUNDS rounds of games by the newest network, each trained
+# on from FROM with the games of every round so far (the game results teach
+# what its own search scores do not). Sets net.
+net_rounds() {
+  local round games=()
+  net=$FROM
+  for round in $(seq 1 "$NET_ROUNDS"); do
+    # A network engine starts with the nn.bin of its working directory.
+    mkdir -p "$DATA/net$round" && cp "$net" "$DATA/net$round/nn.bin"
+    (cd "$DATA/net$round" && play "net$round" "$NET_GAMES" "\$(($SEED_BASE + ($round - 1) * $SHARDS + {}))")
+    scan "net$round"
+    games+=("$DATA/net$round.epd")
+    TUNE_ARGS="$TUNE_ARGS $NET_ARGS" train "$DATA/net_net$round.bin" "${games[@]}"
+    net="$DATA/net_net$round.bin"
+  done
+}
 
-net="$DATA/net_gen1.bin"
-if [ "$GEN2_GAMES" -gt 0 ]; then
-  # A network engine starts with the nn.bin of its working directory.
-  mkdir -p "$DATA/gen2" && cp "$DATA/net_gen1.bin" "$DATA/gen2/nn.bin"
-  (cd "$DATA/gen2" && play gen2 "$GEN2_GAMES" "10{}")
-  scan gen2
-  train "$DATA/net_gen2.bin" "$DATA/gen1.sc" "$DATA/gen1.epd" "$DATA/gen2.epd"
-  net="$DATA/net_gen2.bin"
-fi
+# hce_generations: games of the hand-crafted evaluation, their walks, the
+# network trained on them; then the optional second generation and the
+# network's own walk scores. Sets net.
+hce_generations() {
+  play gen1 "$GEN1_GAMES" "\$(($SEED_BASE + {}))" -- -use_hce
+  scan gen1
+  walks gen1
+  train "$DATA/net_gen1.bin" "$DATA/gen1.sc" "$DATA/gen1.epd"
+  net="$DATA/net_gen1.bin"
 
-if [ "$SELF_WALKS" -gt 0 ]; then
-  self_walks "$net" gen1
-  FROM=$net TUNE_ARGS="$TUNE_ARGS $SELF_ARGS" train "$DATA/net_self.bin" "$DATA/self.sc" "$DATA/gen1.epd"
-  net="$DATA/net_self.bin"
+  if [ "$GEN2_GAMES" -gt 0 ]; then
+    # A network engine starts with the nn.bin of its working directory.
+    mkdir -p "$DATA/gen2" && cp "$DATA/net_gen1.bin" "$DATA/gen2/nn.bin"
+    (cd "$DATA/gen2" && play gen2 "$GEN2_GAMES" "10{}")
+    scan gen2
+    train "$DATA/net_gen2.bin" "$DATA/gen1.sc" "$DATA/gen1.epd" "$DATA/gen2.epd"
+    net="$DATA/net_gen2.bin"
+  fi
+
+  if [ "$SELF_WALKS" -gt 0 ]; then
+    self_walks "$net" gen1
+    FROM=$net TUNE_ARGS="$TUNE_ARGS $SELF_ARGS" train "$DATA/net_self.bin" "$DATA/self.sc" "$DATA/gen1.epd"
+    net="$DATA/net_self.bin"
+  fi
+}
+
+if [ "$NET_GAMES" -gt 0 ]; then
+  if [ "$FROM" = none ] || [ ! -s "$FROM" ]; then
+    echo "NET_GAMES needs a network to start from (FROM, default net/candidate.bin)" >&2
+    exit 1
+  fi
+  net_rounds
+else
+  hce_generations
 fi
 
 cp "$net" "$CANDIDATE"
