@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(scripts/jobs.sh)" --target rilk
-# No network file ships yet: play with the hand-crafted evaluation.
-exec build/rilk -use_hce "$@"
+# The network in net/nn.bin is built in ("-use_hce" plays without it).
+exec build/rilk "$@"
