@@ -106,7 +106,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
 
   // The cache belongs to the thread that owns the Position.
   EvalBlock* owner = pos->thread ? static_cast<EvalBlock*>(pos->thread) : td;
-  EvalCacheEntry* slot = &owner->eval.eval_cache[pos->key & (EVAL_CACHE_SIZE - 1)];
+  EvalCacheEntry* slot = eval_cache_slot(&owner->eval, pos->key);
   if (slot->key == pos->key && slot->source == EVAL_SOURCE_HCE && ply > 1) {
     td->eval_cache_hits++;
     store_threats(td, ply, slot->threat[0], slot->threat[1]);

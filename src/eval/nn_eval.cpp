@@ -13,7 +13,6 @@ namespace {
 
 constexpr float LEAK = 0.0625f;
 constexpr int SKIP_SCORE = -10001;
-constexpr int EVAL_CACHE_MASK = EVAL_CACHE_SIZE - 1;
 // Below this many inputs a from-scratch pass costs no more than the difference.
 constexpr int MIN_DIFF_INPUTS = 6;
 constexpr int DRAWISH_DIVISOR = 4;
@@ -86,21 +85,37 @@ void second_layer_narrow(const float* a1, int h1, const float* blocked, int h2, 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 using Float8 = float __attribute__((vector_size(NN_UNIT_BLOCK * sizeof(float))));
 
+// BLOCKS blocks of units at once: each lane is a chain of additions, and
+// one block alone leaves the adder waiting on them.
+template <int BLOCKS>
+__attribute__((target("avx2"))) inline void second_layer_blocks(const float* a1, int h1, const float* blocked,
+                                                                float bias, float* out) {
+  const int64_t block_stride = int64_t(h1) * NN_UNIT_BLOCK;
+  Float8 lane[BLOCKS][NN_LANES] = {};
+  for (int i = 0; i < h1; i += NN_LANES)
+    for (int j = 0; j < NN_LANES; j++) {
+      const Float8 a = Float8{} + a1[i + j];
+      for (int b = 0; b < BLOCKS; b++) {
+        Float8 row;  // copied, not returned: an eight-float return value is ABI-specific
+        std::memcpy(&row, blocked + b * block_stride + int64_t(i + j) * NN_UNIT_BLOCK, sizeof row);
+        lane[b][j] += a * row;
+      }
+    }
+  for (int b = 0; b < BLOCKS; b++) {
+    const Float8 sum = lane[b][3] + (lane[b][2] + ((lane[b][0] + lane[b][1]) + bias));
+    std::memcpy(out + b * NN_UNIT_BLOCK, &sum, sizeof sum);
+  }
+}
+
 __attribute__((target("avx2"))) void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias,
                                                   float* out) {
+  constexpr int PAIR = 2 * NN_UNIT_BLOCK;
+  const int64_t block_stride = int64_t(h1) * NN_UNIT_BLOCK;
   int k0 = 0;
-  for (; k0 + NN_UNIT_BLOCK <= h2; k0 += NN_UNIT_BLOCK, blocked += int64_t(h1) * NN_UNIT_BLOCK) {
-    const float* w = blocked;
-    Float8 lane[NN_LANES] = {};
-    for (int i = 0; i < h1; i += NN_LANES, w += NN_LANES * NN_UNIT_BLOCK)
-      for (int j = 0; j < NN_LANES; j++) {
-        Float8 row;  // copied, not returned: an eight-float return value is ABI-specific
-        std::memcpy(&row, w + j * NN_UNIT_BLOCK, sizeof row);
-        lane[j] += (Float8{} + a1[i + j]) * row;
-      }
-    const Float8 sum = lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
-    std::memcpy(out + k0, &sum, sizeof sum);
-  }
+  for (; k0 + PAIR <= h2; k0 += PAIR, blocked += 2 * block_stride)
+    second_layer_blocks<2>(a1, h1, blocked, bias, out + k0);
+  for (; k0 + NN_UNIT_BLOCK <= h2; k0 += NN_UNIT_BLOCK, blocked += block_stride)
+    second_layer_blocks<1>(a1, h1, blocked, bias, out + k0);
   // The units past the last full block: fewer than a block, so the narrow
   // version does them in its own tail step.
   if (k0 < h2) second_layer_narrow(a1, h1, blocked, h2 - k0, bias, out + k0);
@@ -258,7 +273,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   td->eval_count++;
   if (skip) return SKIP_SCORE;
 
-  EvalCacheEntry* entry = &es->eval_cache[pos->key & EVAL_CACHE_MASK];
+  EvalCacheEntry* entry = eval_cache_slot(es, pos->key);
   const uint16_t source = network_ready() ? cache_source(&nn_networks.nets[0]) : EVAL_SOURCE_HCE;
   if (entry->key == pos->key && entry->source == source && ply > 1) {
     td->eval_cache_hits++;
