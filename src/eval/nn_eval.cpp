@@ -78,7 +78,7 @@ void second_layer_narrow(const float* a1, int h1, const float* blocked, int h2, 
 }
 
 // On x86-64 a second build of the layer for processors with eight-float
-// registers is picked when the program loads: a full block of units is one
+// registers is picked when the program starts: a full block of units is one
 // register, each activation broadcast straight from memory. Each element
 // still adds in the order of second_layer_block, so scores do not depend
 // on the machine.
@@ -107,8 +107,8 @@ __attribute__((target("avx2"))) inline void second_layer_blocks(const float* a1,
   }
 }
 
-__attribute__((target("avx2"))) void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias,
-                                                  float* out) {
+__attribute__((target("avx2"))) void second_layer_avx2(const float* a1, int h1, const float* blocked, int h2,
+                                                       float bias, float* out) {
   constexpr int PAIR = 2 * NN_UNIT_BLOCK;
   const int64_t block_stride = int64_t(h1) * NN_UNIT_BLOCK;
   int k0 = 0;
@@ -121,10 +121,16 @@ __attribute__((target("avx2"))) void second_layer(const float* a1, int h1, const
   if (k0 < h2) second_layer_narrow(a1, h1, blocked, h2 - k0, bias, out + k0);
 }
 
-__attribute__((target("default"))) void second_layer(const float* a1, int h1, const float* blocked, int h2,
-                                                     float bias, float* out) {
-  second_layer_narrow(a1, h1, blocked, h2, bias, out);
+using SecondLayer = void (*)(const float*, int, const float*, int, float, float*);
+
+// Chosen through a pointer set when the program starts rather than by the
+// compiler's function versions, whose resolver runs before a sanitizer's
+// runtime is ready.
+SecondLayer pick_second_layer() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? second_layer_avx2 : second_layer_narrow;
 }
+const SecondLayer second_layer = pick_second_layer();
 #else
 void second_layer(const float* a1, int h1, const float* blocked, int h2, float bias, float* out) {
   second_layer_narrow(a1, h1, blocked, h2, bias, out);
