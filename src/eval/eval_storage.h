@@ -77,12 +77,14 @@ struct EvalStorage {
   NnThreadState nn;
 };
 
+inline uint64_t eval_cache_index(uint64_t key) { return key & (EVAL_CACHE_SIZE - 1); }
+
 inline EvalCacheEntry* eval_cache_slot(EvalStorage* es, uint64_t key) {
-  return &es->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
+  return &es->eval_cache[eval_cache_index(key)];
 }
 
 // The table is larger than the processor's nearer caches: a node asks for
 // its slot early, so the miss overlaps the work before the evaluation.
 inline void eval_cache_prefetch(const EvalStorage* es, uint64_t key) {
-  __builtin_prefetch(&es->eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
+  __builtin_prefetch(&es->eval_cache[eval_cache_index(key)]);
 }
