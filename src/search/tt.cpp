@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,9 @@ struct TTSlot {
 
 constexpr uint64_t SPARE_ENTRIES = 16;
 constexpr int MAX_HASH_MB = 32768;
+// Every probe lands on a random page; with small pages nearly each one also
+// misses the address cache, which costs more than the memory read itself.
+constexpr size_t LARGE_PAGE_BYTES = size_t(2) << 20;
 
 TTSlot* tt_base = nullptr;
 TTSlot* tt_end = nullptr;
@@ -65,6 +69,16 @@ uint64_t physical_memory_bytes() {
   long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page <= 0) return UINT64_MAX;
   return uint64_t(pages) * uint64_t(page);
+}
+
+// A hint only: where the system has no large pages the table works as before.
+void ask_for_large_pages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 struct ClearJob {
@@ -109,9 +123,11 @@ int tt_alloc() {
   if (mb < 0) mb = 0;
   if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
   uint64_t entries = uint64_t(mb) * 65536;
-  // A multiple of 64 bytes, as aligned allocation requires.
+  // Whole large pages, as aligned allocation requires a multiple of the alignment.
   size_t bytes = size_t((entries + SPARE_ENTRIES) * sizeof(TTSlot));
-  void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(64, bytes) : nullptr;
+  bytes = (bytes + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+  void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(LARGE_PAGE_BYTES, bytes) : nullptr;
+  if (block) ask_for_large_pages(block, bytes);
   if (!block) {
     // The table in place stays; so does the size it was made for.
     if (tt_base) search_control.hash_mb = int32_t(tt_entries / 65536);
