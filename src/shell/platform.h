@@ -1,5 +1,7 @@
-// The engine's only contact with the operating system. Porting to another
-// system means rewriting platform.cpp alone.
+// The engine's contact with the operating system, apart from the POSIX
+// threads and the table memory of search/threads.cpp and search/tt.cpp (the
+// search cannot reach this folder). Porting to another system means
+// rewriting platform.cpp and those calls.
 #pragma once
 #include <cstdint>
 
