@@ -6,6 +6,9 @@ using Bitboard = uint64_t;
 using Move = uint16_t;
 using Score = int16_t;
 
+// n rounded up to a whole number of steps (sizes for aligned allocation).
+constexpr uint64_t round_up(uint64_t n, uint64_t step) { return (n + step - 1) / step * step; }
+
 // Score bounds and marks, from the side to move's view: mate at ply p scores
 // p - MATE_SCORE, a tablebase result p - 9801 or TB_WIN_SCORE - p.
 constexpr int SCORE_INF = 10001;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "board/types.h"
 
 NetworkSet nn_networks;
 
@@ -12,13 +13,10 @@ namespace {
 constexpr size_t WEIGHT_ALIGNMENT = 32;
 
 void* aligned_weights(size_t bytes) {
-  size_t rounded = (bytes + WEIGHT_ALIGNMENT - 1) / WEIGHT_ALIGNMENT * WEIGHT_ALIGNMENT;
-  return std::aligned_alloc(WEIGHT_ALIGNMENT, rounded);
+  return std::aligned_alloc(WEIGHT_ALIGNMENT, round_up(bytes, WEIGHT_ALIGNMENT));
 }
 
 uint32_t last_network_id = 0;
-
-int64_t round_up(int64_t n, int64_t step) { return (n + step - 1) / step * step; }
 
 // Writes W2 block by block as the second layer reads it.
 const float* regroup_w2(const Network* net, float* out) {
@@ -110,7 +108,7 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     }
     count = net->header.net_count;
     const NetLayout layout = nn_layout(&net->header);
-    const int64_t blocked_start = round_up(layout.count, WEIGHT_ALIGNMENT / sizeof(float));
+    const int64_t blocked_start = int64_t(round_up(uint64_t(layout.count), WEIGHT_ALIGNMENT / sizeof(float)));
     const int64_t blocked_count = int64_t(net->header.hidden1) * net->header.hidden2;
     net->weights = static_cast<float*>(nn_alloc(size_t(blocked_start + blocked_count) * sizeof(float)));
     if (!net->weights) {

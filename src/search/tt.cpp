@@ -124,15 +124,14 @@ int tt_alloc() {
   if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
   uint64_t entries = uint64_t(mb) * 65536;
   // Whole large pages, as aligned allocation requires a multiple of the alignment.
-  size_t bytes = size_t((entries + SPARE_ENTRIES) * sizeof(TTSlot));
-  bytes = (bytes + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+  const size_t bytes = size_t(round_up((entries + SPARE_ENTRIES) * sizeof(TTSlot), LARGE_PAGE_BYTES));
   void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(LARGE_PAGE_BYTES, bytes) : nullptr;
-  if (block) ask_for_large_pages(block, bytes);
   if (!block) {
     // The table in place stays; so does the size it was made for.
     if (tt_base) search_control.hash_mb = int32_t(tt_entries / 65536);
     return 0;
   }
+  ask_for_large_pages(block, bytes);
 
   tt_free();
   tt_base = static_cast<TTSlot*>(block);
