@@ -185,14 +185,14 @@ void draw_seed() {
   seed_drawn.store(true, std::memory_order_release);
 }
 
-// Moves the slot's sums to the current list: the rows of the inputs that
-// left are subtracted in the old list's order, then those that came are
-// added in the new list's order. Consecutive lists mostly agree at both
-// ends, and an input there (lists hold no repeats) is in both lists, so only
-// the stretch between is compared.
-void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const int16_t* list, int count) {
-  const int16_t* old_list = slot->list;
-  int old_end = slot->count, new_end = count, start = 0;
+// Moves the slot's sums from the old list to the new: the rows of the
+// inputs that left are subtracted in the old list's order, then those that
+// came are added in the new list's order. Consecutive lists mostly agree at
+// both ends, and an input there (lists hold no repeats) is in both lists,
+// so only the stretch between is compared.
+void list_difference_update(const Network* net, NnThreadState* st, float* sums, const int16_t* old_list,
+                            int old_count, const int16_t* list, int count) {
+  int old_end = old_count, new_end = count, start = 0;
   while (start < old_end && start < new_end && old_list[start] == list[start]) start++;
   while (old_end > start && new_end > start && old_list[old_end - 1] == list[new_end - 1]) {
     old_end--;
@@ -209,6 +209,39 @@ void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot,
     if (marks[list[i]] == MARK_NEW) added[added_count++] = list[i];
   for (int i = start; i < old_end; i++) marks[old_list[i]] = MARK_NONE;
   for (int i = start; i < new_end; i++) marks[list[i]] = MARK_NONE;
+  if (removed_count + added_count)
+    update_rows(sums, net->w1, net->hidden1, removed, removed_count, added, added_count);
+}
+
+// The same change from the two input sets. While no king has changed wing,
+// an input's index depends only on its square, so the inputs that left are
+// the squares only the old set holds, taken kind by kind in increasing
+// square order: the old list's order. Otherwise, and for a board with more
+// inputs than a list holds, the lists are compared.
+void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot, const NnInputSet* now) {
+  const NnInputSet* old = &slot->inputs;
+  if (old->base[WHITE] != now->base[WHITE] || old->base[BLACK] != now->base[BLACK] ||
+      old->transform[WHITE] != now->transform[WHITE] || old->transform[BLACK] != now->transform[BLACK] ||
+      old->count == NN_MAX_INPUTS || now->count == NN_MAX_INPUTS) {
+    int16_t old_list[NN_MAX_INPUTS], list[NN_MAX_INPUTS];
+    const int old_count = nn_input_list(old, old_list), count = nn_input_list(now, list);
+    list_difference_update(net, st, slot->sums, old_list, old_count, list, count);
+    return;
+  }
+  int16_t removed[NN_MAX_INPUTS], added[NN_MAX_INPUTS];
+  int removed_count = 0, added_count = 0;
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int kind = 0; kind < NN_KINDS; kind++) {
+      const Bitboard was = old->squares[c][kind], is = now->squares[c][kind];
+      for (Bitboard left = was & ~is; left;)
+        removed[removed_count++] = int16_t(nn_input_index(old, c, kind, pop_lsb(left)));
+      for (Bitboard came = is & ~was; came;)
+        added[added_count++] = int16_t(nn_input_index(now, c, kind, pop_lsb(came)));
+    }
+  if (old->balance != now->balance) {
+    removed[removed_count++] = old->balance;
+    added[added_count++] = now->balance;
+  }
   if (removed_count + added_count)
     update_rows(slot->sums, net->w1, net->hidden1, removed, removed_count, added, added_count);
 }
@@ -290,7 +323,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   NnThreadState* st = &es->nn;
   if (!st->ready) {
     draw_seed();
-    st->slots[0].count = st->slots[1].count = 0;
+    st->slots[0].inputs.count = st->slots[1].inputs.count = 0;
     st->slots[0].network_id = st->slots[1].network_id = 0;
     st->ready = 1;
   }
@@ -298,15 +331,18 @@ int evaluate_nn(EvalBlock* td, int skip) {
   float u;
   const Network* net = nn_choose_network(pos, &u);
   const int side = pos->side;
-  const int count = nn_inputs(pos, net->piece_inputs, st->feature_list);
-  st->feature_count = int16_t(count);
+  NnInputSet* features = &st->features;
+  nn_input_set(pos, net->piece_inputs, features);
 
   FeatureSlot* slot = &st->slots[side];
-  if (ply >= slot->ply && count > MIN_DIFF_INPUTS && slot->count > MIN_DIFF_INPUTS && slot->network_id == net->id)
-    difference_update(net, st, slot, st->feature_list, count);
-  else nn_first_layer_full(net, st->feature_list, count, slot->sums);
-  for (int i = 0; i < count; i++) slot->list[i] = st->feature_list[i];
-  slot->count = int16_t(count);
+  if (ply >= slot->ply && features->count > MIN_DIFF_INPUTS && slot->inputs.count > MIN_DIFF_INPUTS &&
+      slot->network_id == net->id)
+    difference_update(net, st, slot, features);
+  else {
+    int16_t list[NN_MAX_INPUTS];
+    nn_first_layer_full(net, list, nn_input_list(features, list), slot->sums);
+  }
+  slot->inputs = *features;
   slot->ply = int16_t(ply);
   slot->network_id = net->id;
 

@@ -39,37 +39,51 @@ Bitboard pawns_stopped(int colour, Bitboard enemy_pawns) {
 
 }  // namespace
 
-int nn_inputs(const Position* pos, int piece_inputs, int16_t* out) {
+static_assert(PAWN == NN_KING_KIND + 1 && QUEEN + 1 == NN_PASSED_KIND, "piece types index their kinds");
+
+// Room for the balance input is kept whatever the board holds.
+constexpr int PIECE_ROOM = NN_MAX_INPUTS - 1;
+
+void nn_input_set(const Position* pos, int piece_inputs, NnInputSet* set) {
   const int stm = pos->side;
   const int flip = stm == BLACK ? RANK_FLIP : 0;
   const int mirror[2] = {wing_mirror(pos, WHITE), wing_mirror(pos, BLACK)};
-  int base[2];
   if (mirror[WHITE] != mirror[BLACK] && piece_inputs >= NN_PIECE_INPUTS_SPLIT_WING) {
-    base[stm] = 2 * NN_BLOCK_SIZE;
-    base[stm ^ 1] = 3 * NN_BLOCK_SIZE;
+    set->base[stm] = 2 * NN_BLOCK_SIZE;
+    set->base[stm ^ 1] = 3 * NN_BLOCK_SIZE;
   } else {
-    base[stm] = 0;
-    base[stm ^ 1] = NN_BLOCK_SIZE;
+    set->base[stm] = 0;
+    set->base[stm ^ 1] = NN_BLOCK_SIZE;
   }
-  // Room for the balance input is kept whatever the board holds.
-  constexpr int PIECE_ROOM = NN_MAX_INPUTS - 1;
-  int n = 0;
-  auto add = [&](int index) {
-    if (n < PIECE_ROOM) out[n++] = int16_t(index);
-  };
+  int pieces = 0;
   for (int c = WHITE; c <= BLACK; c++) {
-    const int b = base[c];
-    const int t = mirror[c] ^ flip;
-    add(b + (pos->king_sq[c] ^ t));
-    for (int type = PAWN; type <= QUEEN; type++)
-      for (Bitboard pieces = pos->bb[c][type]; pieces;) add(b + 64 * type + (pop_lsb(pieces) ^ t));
-    for (Bitboard passed = pos->bb[c][PAWN] & ~pawns_stopped(c, pos->bb[c ^ 1][PAWN]); passed;)
-      add(b + NN_PASSED_OFFSET + (pop_lsb(passed) ^ t));
+    set->transform[c] = uint8_t(mirror[c] ^ flip);
+    Bitboard* squares = set->squares[c];
+    squares[NN_KING_KIND] = Bitboard(1) << pos->king_sq[c];
+    for (int type = PAWN; type <= QUEEN; type++) squares[type] = pos->bb[c][type];
+    squares[NN_PASSED_KIND] = pos->bb[c][PAWN] & ~pawns_stopped(c, pos->bb[c ^ 1][PAWN]);
+    for (int kind = 0; kind < NN_KINDS; kind++) pieces += popcount(squares[kind]);
   }
   int balance = pos->nonpawn_mat[stm] - pos->nonpawn_mat[stm ^ 1];
   balance = std::clamp(balance, -NN_BALANCE_LIMIT, NN_BALANCE_LIMIT);
-  out[n++] = int16_t(piece_inputs + NN_BALANCE_CENTRE + balance);
+  set->balance = int16_t(piece_inputs + NN_BALANCE_CENTRE + balance);
+  set->count = int16_t(std::min(pieces, PIECE_ROOM) + 1);
+}
+
+int nn_input_list(const NnInputSet* set, int16_t* out) {
+  int n = 0;
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int kind = 0; kind < NN_KINDS; kind++)
+      for (Bitboard squares = set->squares[c][kind]; squares && n < PIECE_ROOM;)
+        out[n++] = int16_t(nn_input_index(set, c, kind, pop_lsb(squares)));
+  out[n++] = set->balance;
   return n;
+}
+
+int nn_inputs(const Position* pos, int piece_inputs, int16_t* out) {
+  NnInputSet set;
+  nn_input_set(pos, piece_inputs, &set);
+  return nn_input_list(&set, out);
 }
 
 float nn_blend_weight(const Position* pos) {

@@ -25,11 +25,40 @@ constexpr int NN_MIN_EXTRA_INPUTS = NN_BALANCE_CENTRE + NN_BALANCE_LIMIT + 1;  /
 constexpr double NN_SCORE_SCALE = 166.66666521794266;
 constexpr int NN_SCORE_CLAMP = 1266;
 
-// Active input indices of `pos` seen from its side to move, for a network
-// with `piece_inputs` (896 or 1792) piece inputs: White's king, pawns to
-// queens in increasing square order and passed pawns, then Black's the same
-// way, the material-balance input last. Writes at most NN_MAX_INPUTS
-// entries to `out` and returns their count. Needs init_board_tables().
+// Kinds of input in a colour's block, 64 squares each: the king, pawns to
+// queens (at their PieceType) and passed pawns.
+constexpr int NN_KING_KIND = 0;
+constexpr int NN_PASSED_KIND = NN_PASSED_OFFSET / 64;
+constexpr int NN_KINDS = NN_PASSED_KIND + 1;
+
+// The active inputs of a position held as squares: each colour's block base
+// and square transform, the squares of each kind, and the balance input.
+// The input list is these in a fixed order, so two sets with the same bases
+// and transforms differ in exactly the squares that differ.
+struct NnInputSet {
+  Bitboard squares[2][NN_KINDS];
+  int16_t base[2];
+  uint8_t transform[2];
+  int16_t balance;  // index of the material-balance input
+  int16_t count;    // length of the list
+};
+
+// The input set of `pos` seen from its side to move, for a network with
+// `piece_inputs` (896 or 1792) piece inputs. Needs init_board_tables().
+void nn_input_set(const Position* pos, int piece_inputs, NnInputSet* set);
+
+// Index of the input of `colour`'s piece of `kind` on `square`.
+inline int nn_input_index(const NnInputSet* set, int colour, int kind, int square) {
+  return set->base[colour] + 64 * kind + (square ^ set->transform[colour]);
+}
+
+// The list of a set: White's king, pawns to queens in increasing square
+// order and passed pawns, then Black's the same way, the material-balance
+// input last. Writes set->count (at most NN_MAX_INPUTS) entries to `out`
+// and returns that count.
+int nn_input_list(const NnInputSet* set, int16_t* out);
+
+// The list of `pos` straight away: nn_input_set, then nn_input_list.
 int nn_inputs(const Position* pos, int piece_inputs, int16_t* out);
 
 // Blend weight of the two outputs of the first network: 1 with plenty of

@@ -8,8 +8,7 @@
 // move, so the next evaluation with that side adds and subtracts only the
 // inputs that changed.
 struct FeatureSlot {
-  int16_t list[NN_MAX_INPUTS];
-  int16_t count;
+  NnInputSet inputs;  // empty while inputs.count is 0
   int16_t ply;
   uint32_t network_id;         // 0: empty
   float sums[NN_MAX_HIDDEN1];  // before bias and activation
@@ -21,8 +20,7 @@ enum NnMark : uint8_t { MARK_NONE = 0, MARK_OLD = 1, MARK_NEW = 2, MARK_BOTH = 3
 
 struct NnThreadState {
   uint8_t ready;
-  int16_t feature_count;
-  int16_t feature_list[NN_MAX_INPUTS];
+  NnInputSet features;  // of the position being evaluated
   FeatureSlot slots[2];
   float a1[NN_MAX_HIDDEN1];
   float a2[NN_MAX_HIDDEN2];

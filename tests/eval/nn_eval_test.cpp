@@ -108,7 +108,8 @@ struct Walk {
     int16_t list[NN_MAX_INPUTS];
     int count = nn_inputs(pos, net->piece_inputs, list);
     const FeatureSlot& slot = td->eval.nn.slots[pos->side];
-    bool diff = td->eval.nn.ready && td->ply >= slot.ply && count > 6 && slot.count > 6 && slot.network_id == net->id;
+    bool diff = td->eval.nn.ready && td->ply >= slot.ply && count > 6 && slot.inputs.count > 6 &&
+                slot.network_id == net->id;
     uint64_t hits = td->eval_cache_hits;
     int v = evaluate_nn(td, 0);
     evaluations++;
@@ -117,13 +118,15 @@ struct Walk {
       return;
     }
     if (diff) differences++;
-    EXPECT_EQ(slot.count, count);
-    EXPECT_TRUE(std::equal(list, list + count, slot.list));
+    int16_t slot_list[NN_MAX_INPUTS];
+    EXPECT_EQ(nn_input_list(&slot.inputs, slot_list), count);
+    EXPECT_TRUE(std::equal(list, list + count, slot_list));
     for (const FeatureSlot& s : td->eval.nn.slots) {
       if (s.network_id == 0) continue;
       const Network* owner = s.network_id == nn_networks.nets[0].id ? &nn_networks.nets[0] : &nn_networks.nets[1];
       float scratch[NN_MAX_HIDDEN1];
-      nn_first_layer_full(owner, s.list, s.count, scratch);
+      int16_t s_list[NN_MAX_INPUTS];
+      nn_first_layer_full(owner, s_list, nn_input_list(&s.inputs, s_list), scratch);
       for (int j = 0; j < owner->hidden1; j++)
         worst_sum_error = std::max(worst_sum_error, double(std::fabs(scratch[j] - s.sums[j])));
     }

@@ -91,7 +91,7 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
     const Network* net = &nn_networks.nets[0];
     TestBlock b;
     b.td->ply = 1;  // below the cache's plies, and never below a slot's
-    int with_changes = 0;
+    int with_changes = 0, king_changed_wing = 0;
     for (const char* fen : EVAL_TEST_FENS) {
       ASSERT_EQ(set_from_fen(b.pos(), fen), 0) << fen;
       std::vector<Move> moves;
@@ -115,9 +115,10 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
         make_move(b.pos(), reply);
         evaluate_nn(b.td, 0);
         // Short lists are summed afresh instead.
-        const bool by_difference = before.count > 6 && slot.count > 6;
-        const std::vector<int16_t> old_list(before.list, before.list + before.count);
-        const std::vector<int16_t> new_list(slot.list, slot.list + slot.count);
+        const bool by_difference = before.inputs.count > 6 && slot.inputs.count > 6;
+        int16_t list[NN_MAX_INPUTS];
+        const std::vector<int16_t> old_list(list, list + nn_input_list(&before.inputs, list));
+        const std::vector<int16_t> new_list(list, list + nn_input_list(&slot.inputs, list));
         std::vector<float> ref(before.sums, before.sums + net->hidden1);
         int changes = 0;
         for (int16_t x : old_list)
@@ -131,6 +132,10 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
             for (int j = 0; j < net->hidden1; j++) ref[size_t(j)] += net->w1[int64_t(x) * net->hidden1 + j];
           }
         if (by_difference && changes) with_changes++;
+        // A king crossing the wing boundary moves every input of its colour.
+        if (by_difference && (before.inputs.transform[WHITE] != slot.inputs.transform[WHITE] ||
+                              before.inputs.transform[BLACK] != slot.inputs.transform[BLACK]))
+          king_changed_wing++;
         for (int j = 0; j < net->hidden1 && by_difference; j++)
           ASSERT_EQ(bits_of(slot.sums[j]), bits_of(ref[size_t(j)])) << fen << " unit " << j;
         unmake_move(b.pos());
@@ -138,6 +143,7 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
       }
     }
     EXPECT_GT(with_changes, 500);
+    EXPECT_GT(king_changed_wing, 0);
   }
 }
 
