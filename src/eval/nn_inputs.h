@@ -9,6 +9,7 @@
 constexpr int NN_MAX_INPUTS = 50;
 
 // One block per colour: the king, five piece types and the passed pawns, 64 squares each.
+constexpr int NN_KIND_SQUARES = 64;
 constexpr int NN_BLOCK_SIZE = 448;
 constexpr int NN_PASSED_OFFSET = 384;
 constexpr int NN_PIECE_INPUTS_SAME_WING = 2 * NN_BLOCK_SIZE;   // 896
@@ -28,8 +29,9 @@ constexpr int NN_SCORE_CLAMP = 1266;
 // Kinds of input in a colour's block, 64 squares each: the king, pawns to
 // queens (at their PieceType) and passed pawns.
 constexpr int NN_KING_KIND = 0;
-constexpr int NN_PASSED_KIND = NN_PASSED_OFFSET / 64;
+constexpr int NN_PASSED_KIND = NN_PASSED_OFFSET / NN_KIND_SQUARES;
 constexpr int NN_KINDS = NN_PASSED_KIND + 1;
+static_assert(NN_KINDS * NN_KIND_SQUARES == NN_BLOCK_SIZE, "a block holds every kind");
 
 // The active inputs of a position held as squares: each colour's block base
 // and square transform, the squares of each kind, and the balance input.
@@ -49,7 +51,7 @@ void nn_input_set(const Position* pos, int piece_inputs, NnInputSet* set);
 
 // Index of the input of `colour`'s piece of `kind` on `square`.
 inline int nn_input_index(const NnInputSet* set, int colour, int kind, int square) {
-  return set->base[colour] + 64 * kind + (square ^ set->transform[colour]);
+  return set->base[colour] + NN_KIND_SQUARES * kind + (square ^ set->transform[colour]);
 }
 
 // The list of a set: White's king, pawns to queens in increasing square
