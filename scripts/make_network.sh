@@ -8,7 +8,9 @@
 # evaluation and copies it to net/nn.bin. With NET_GAMES it plays rounds of
 # games with the network it starts from instead (each round with the network
 # trained on the rounds before) and trains on from it on their scores and
-# results. Opt-in and long (see the README).
+# results; with SELF_WALKS as well, walk positions searched by the last
+# round's network then take it a small step further. Opt-in and long (see
+# the README).
 #
 # Every stage can be stopped and run again: shards go on after their last
 # whole game, searched parts that are done stay done, and a stage whose
@@ -46,6 +48,9 @@ SELF_ARGS=${SELF_ARGS:-"-lr 0.0005 -epochs 4 -decay 0.8"}
 NET_GAMES=${NET_GAMES:-0}
 NET_ROUNDS=${NET_ROUNDS:-2}
 NET_ARGS=${NET_ARGS:-"-lambda 0.5 -lr 0.0005 -epochs 4 -decay 0.8 -val 0"}
+# With NET_GAMES, SELF_WALKS walk positions searched by the last round's
+# network then train on from it with these (after NET_ARGS).
+NET_WALK_ARGS=${NET_WALK_ARGS:-"-lr 0.00025 -epochs 2"}
 CHECK_GAMES=${CHECK_GAMES:-40}  # games per check shard
 CHECK_TC=${CHECK_TC:-10}         # seconds per game of the check match
 CHECK_INC=${CHECK_INC:-0.1}      # seconds added per move
@@ -177,9 +182,10 @@ train() {
 
 # net_rounds: NET_ROUNDS rounds of games by the newest network, each trained
 # on from FROM with the games of every round so far (the game results teach
-# what its own search scores do not). Sets net.
+# what its own search scores do not). Sets net and games.
+games=()
 net_rounds() {
-  local round games=()
+  local round
   net=$FROM
   for round in $(seq 1 "$NET_ROUNDS"); do
     # A network engine starts with the nn.bin of its working directory.
@@ -190,6 +196,24 @@ net_rounds() {
     TUNE_ARGS="$TUNE_ARGS $NET_ARGS" train "$DATA/net_net$round.bin" "${games[@]}"
     net="$DATA/net_net$round.bin"
   done
+}
+
+# net_walks: SELF_WALKS positions a few random moves from the first round's
+# game positions, searched to SELF_DEPTH by the newest network itself, and a
+# small step on from it with them and every round's games (the walks hold
+# the positions a search visits, which games do not). Sets net.
+net_walks() {
+  local dir="$DATA/net1.walks"
+  if [ ! -s "$dir/walks.fen" ]; then
+    mkdir -p "$dir"
+    stamp "net1: walks"
+    "$BUILD/rilk_train" -data "$DATA/net1.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
+      -write_extra "$dir/walks.part"
+    mv "$dir/walks.part" "$dir/walks.fen"
+  fi
+  self_walks "$net" net1
+  FROM=$net TUNE_ARGS="$TUNE_ARGS $NET_ARGS $NET_WALK_ARGS" train "$DATA/net_walks.bin" "$DATA/self.sc" "${games[@]}"
+  net="$DATA/net_walks.bin"
 }
 
 # hce_generations: games of the hand-crafted evaluation, their walks, the
@@ -224,6 +248,7 @@ if [ "$NET_GAMES" -gt 0 ]; then
     exit 1
   fi
   net_rounds
+  if [ "$SELF_WALKS" -gt 0 ]; then net_walks; fi
 else
   hce_generations
 fi
