@@ -123,6 +123,21 @@ search_parts() {
   mv "$out.part" "$out"
 }
 
+# write_walks GEN: $DATA/GEN.walks/walks.fen (once), WALKS positions 1 to 8
+# random moves (none giving material away) from each of GEN's positions.
+write_walks() {
+  local gen=$1
+  local dir="$DATA/$gen.walks"
+  mkdir -p "$dir"
+  if [ ! -s "$dir/walks.fen" ]; then
+    stamp "$gen: walks"
+    "$BUILD/rilk_train" -data "$DATA/$gen.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
+      -write_extra "$dir/walks.part"
+    rm -f "$dir"/part_* "$dir/split.done"
+    mv "$dir/walks.part" "$dir/walks.fen"
+  fi
+}
+
 # walks GEN: positions 1 to 8 random moves (none giving material away) from
 # each game position, each searched to WALK_DEPTH by the hand-crafted
 # evaluation and written with its search score as a "FEN sc N;" line
@@ -132,14 +147,7 @@ walks() {
   local gen=$1
   local dir="$DATA/$gen.walks"
   if [ ! -s "$DATA/$gen.sc" ]; then
-    mkdir -p "$dir"
-    if [ ! -s "$dir/walks.fen" ]; then
-      stamp "$gen: walks"
-      "$BUILD/rilk_train" -data "$DATA/$gen.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
-        -write_extra "$dir/walks.part"
-      rm -f "$dir"/part_* "$dir/split.done"
-      mv "$dir/walks.part" "$dir/walks.fen"
-    fi
+    write_walks "$gen"
     stamp "$gen: searching $(wc -l <"$dir/walks.fen") walk positions to depth $WALK_DEPTH"
     search_parts "$dir" "$WALK_DEPTH" "$DATA/$gen.sc" -use_hce -mktune2
   fi
@@ -203,14 +211,7 @@ net_rounds() {
 # small step on from it with them and every round's games (the walks hold
 # the positions a search visits, which games do not). Sets net.
 net_walks() {
-  local dir="$DATA/net1.walks"
-  if [ ! -s "$dir/walks.fen" ]; then
-    mkdir -p "$dir"
-    stamp "net1: walks"
-    "$BUILD/rilk_train" -data "$DATA/net1.epd" -hce_extra "$WALKS" -hce_walk 8 -threads "$TRAIN_THREADS" \
-      -write_extra "$dir/walks.part"
-    mv "$dir/walks.part" "$dir/walks.fen"
-  fi
+  write_walks net1
   self_walks "$net" net1
   FROM=$net TUNE_ARGS="$TUNE_ARGS $NET_ARGS $NET_WALK_ARGS" train "$DATA/net_walks.bin" "$DATA/self.sc" "${games[@]}"
   net="$DATA/net_walks.bin"
