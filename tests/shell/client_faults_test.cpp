@@ -115,9 +115,8 @@ TEST(ClientFaults, NoLegalMoveAnswersTheNullMoveAfterTheDepthZeroLine) {
     const char* go;
     bool until_stop;
   } modes[] = {
-      {"go depth 5", false},          {"go wtime 10000 btime 10000", false},
-      {"go movetime 200", false},     {"go infinite", true},
-      {"go ponder wtime 10000 btime 10000", true},
+      {"go depth 5", false}, {"go wtime 10000 btime 10000", false},       {"go movetime 200", false},
+      {"go infinite", true}, {"go ponder wtime 10000 btime 10000", true},
   };
   for (const Root& root : roots)
     for (const Mode& mode : modes) {
@@ -188,14 +187,14 @@ TEST(ClientFaults, TinyClocksStillFinishTheFirstIteration) {
   } cases[] = {
       {nullptr, "go wtime 1 btime 1000"},
       {nullptr, "go wtime 0 btime 0"},
-      {nullptr, "go wtime 50 btime 50 winc 0 binc 0"},             // at the move overhead
-      {"go wtime 1 btime 1", "go btime 50"},                        // White's clock is still the 1 ms
+      {nullptr, "go wtime 50 btime 50 winc 0 binc 0"},                      // at the move overhead
+      {"go wtime 1 btime 1", "go btime 50"},                                // White's clock is still the 1 ms
       {"setoption name MoveOverhead value 500", "go wtime 400 btime 400"},  // below the overhead
   };
   for (const Case& c : cases) {
     std::string input = "uci\n";
     if (c.before) input += std::string(mate) + "\n" + c.before + "\n";
-    input += std::string(mate) + "\n" + c.go + "\nquit\n";
+    input += std::string(mate) + "\n" + c.go + "\n";  // the end of input lets the search finish
     Answer a = last_answer_of(split_lines(run_hce(input).output));
     EXPECT_EQ(a.best, "bestmove h1h8") << c.go;
     EXPECT_TRUE(starts(a.before, "info depth 1 ")) << c.go << ": " << a.before;
@@ -213,9 +212,8 @@ TEST(ClientFaults, UciEloKeepsAFixedRangeAndDefault) {
 }
 
 TEST(ClientFaults, NoEmptyLineUnderUciButTheConsoleKeepsItsBlanks) {
-  std::string input =
-      "uci\nsetoption name Hash value 16\nsetoption name SyzygyPath value " + std::string(RILK_SHARED_DIR) +
-      "/syzygy\nisready\nposition startpos\ngo depth 4\nsetoption name Clear_Hash\nquit\n";
+  std::string input = "uci\nsetoption name Hash value 16\nsetoption name SyzygyPath value " +
+                      std::string(RILK_SHARED_DIR) + "/syzygy\nisready\nposition startpos\ngo depth 4\n";
   EnginePipe engine({"-use_hce"});
   std::string out;
   engine.send_and_close(input);
@@ -231,25 +229,27 @@ TEST(ClientFaults, NoEmptyLineUnderUciButTheConsoleKeepsItsBlanks) {
 
 TEST(ClientFaults, NodesZeroOrWithoutANumberSetsNoBudget) {
   for (const char* go : {"go depth 6 nodes 0", "go nodes depth 6", "go depth 6 nodes"}) {
-    Lines lines = split_lines(run_hce(std::string("position startpos\n") + go + "\nquit\n").output);
-    bool deep = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "info depth 6 "); });
+    Lines lines = split_lines(run_hce(std::string("position startpos\n") + go + "\n").output);
+    bool deep =
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "info depth 6 "); });
     EXPECT_TRUE(deep) << go;
   }
   // A real budget still ends the search early.
-  Lines lines = split_lines(run_hce("position startpos\ngo depth 20 nodes 3000\nquit\n").output);
-  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "info depth 20 "); }));
+  Lines lines = split_lines(run_hce("position startpos\ngo depth 20 nodes 3000\n").output);
+  EXPECT_FALSE(
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts(l, "info depth 20 "); }));
 }
 
 TEST(ClientFaults, APlacementAloneIsWhiteToMove) {
   // After a game with Black to move, the placement of 1.e4 alone is White's turn.
   const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
-  Lines lines = split_lines(
-      run_hce("position startpos moves e2e4\nposition fen " + after_e4 + "\ngo depth 3\nquit\n").output);
+  Lines lines =
+      split_lines(run_hce("position startpos moves e2e4\nposition fen " + after_e4 + "\ngo depth 3\n").output);
   std::string best = answer_of(lines).best;
   ASSERT_EQ(best.size() >= 13, true) << best;
   EXPECT_TRUE(best[10] >= '1' && best[10] <= '4') << best;  // a White move
   // Black in check with White to move is no position: refused with its reason.
-  lines = split_lines(run_hce("position fen 4k3/8/8/8/8/8/8/4RK2\ngo depth 3\nquit\n").output);
+  lines = split_lines(run_hce("position fen 4k3/8/8/8/8/8/8/4RK2\ngo depth 3\n").output);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return starts(l, "info string position refused: "); }));
   EXPECT_EQ(answer_of(lines).best, "bestmove 0000");
@@ -262,7 +262,7 @@ TEST(ClientFaults, NpsThatIsNoRateIsRefusedAndTheEngineRunsUnlimited) {
   for (const char* rate : {"0", "nan", "-5", "fast", ""}) {
     std::vector<std::string> args = {"-nps"};
     if (*rate) args.push_back(rate);
-    EngineRun run = run_hce("position startpos\ngo depth 5\nquit\n", args);
+    EngineRun run = run_hce("position startpos\ngo depth 5\n", args);
     EXPECT_FALSE(run.timed_out) << rate;
     EXPECT_NE(run.output.find("-nps needs a positive node rate"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Elo= "), std::string::npos) << run.output;
@@ -275,12 +275,11 @@ TEST(ClientFaults, NpsThatIsNoRateIsRefusedAndTheEngineRunsUnlimited) {
 TEST(ClientFaults, PastTheFiftyMoveCountAMateIsStillPlayed) {
   for (const char* clock : {"100 120", "150 200"}) {
     Lines lines = split_lines(
-        run_hce(std::string("position fen k7/8/1K6/8/8/8/8/7R w - - ") + clock + "\ngo wtime 10000 btime 10000\nquit\n")
+        run_hce(std::string("position fen k7/8/1K6/8/8/8/8/7R w - - ") + clock + "\ngo wtime 10000 btime 10000\n")
             .output);
     Answer a = answer_of(lines);
     EXPECT_EQ(a.best, "bestmove h1h8") << clock;
-    EXPECT_TRUE(starts(a.before, "info depth 1 ") && a.before.find("score mate 1 ") != std::string::npos)
-        << a.before;
+    EXPECT_TRUE(starts(a.before, "info depth 1 ") && a.before.find("score mate 1 ") != std::string::npos) << a.before;
   }
 }
 
