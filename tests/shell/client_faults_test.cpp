@@ -167,15 +167,24 @@ TEST(ClientFaults, ConsoleLoadsAGameOfTwoThousandPlies) {
     for (int n = 1; n <= 1000; n += 2) pgn << n << ". Nf3 Nf6 " << n + 1 << ". Ng1 Ng8\n";
     pgn << "1/2-1/2\n";
   }
-  EngineRun run = run_hce("load long.pgn\nundo\nsave\nquit\n", {"-c"}, dir);
+  EngineRun run = run_hce("load long.pgn\nundo\njump 1000\njump 1\nsave\nquit\n", {"-c"}, dir);
   Lines lines = split_lines(run.output);
+  auto shown = [&](const std::string& fen) { return std::count(lines.begin(), lines.end(), fen) > 0; };
   // Every half-move played, and the count of quiet ones at the rule's mark.
-  EXPECT_TRUE(std::count(lines.begin(), lines.end(), std::string(START_FEN) + " 100 2000")) << run.output;
+  EXPECT_TRUE(shown(std::string(START_FEN) + " 100 2000")) << run.output;
   EXPECT_EQ(run.output.find("can't parse"), std::string::npos) << run.output;
-  // A take-back still works; the first half-moves are gone, and "save" says so.
-  EXPECT_NE(run.output.find("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 100 1999"), std::string::npos)
+  // A take-back and a jump within the kept moves work as ever.
+  EXPECT_TRUE(shown("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 100 1999")) << run.output;
+  EXPECT_TRUE(shown("rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 100 1998")) << run.output;
+  // Before them the earliest kept position, and "jump" and "save" say why.
+  std::string kept_from = std::string(START_FEN) + " 100 ";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return starts(l, kept_from) && l != kept_from + "2000";
+  })) << run.output;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return starts(l, "the game's first "); }),
+            2)
       << run.output;
-  EXPECT_NE(run.output.find("the game's first "), std::string::npos) << run.output;
 }
 
 TEST(ClientFaults, TinyClocksStillFinishTheFirstIteration) {
