@@ -38,4 +38,7 @@ struct BoardBlock {
   int16_t hist_len;
   int16_t ply;
   Move last_move;
+  // Plies of the game played before states[0]: a long game keeps only its
+  // recent history, so the game's length is hist_dropped + hist_len.
+  int32_t hist_dropped;
 };

@@ -1,4 +1,5 @@
 #include "board/makemove.h"
+#include <cstring>
 #include <cassert>
 #include "board/attacks.h"
 #include "board/movegen.h"
@@ -240,13 +241,37 @@ bool is_draw(Position* pos, int r) {
   return false;
 }
 
-bool game_make_move(Position* pos, Move move) {
-  BoardBlock* td = pos->thread;
-  if (td->hist_len >= GAME_HIST_LIMIT) return false;
+// Entries a trimmed history keeps: every position that can still repeat
+// lies within the fifty-move count, and from 100 on the rule alone decides.
+constexpr int GAME_HIST_KEEP = FIFTY_MOVE_PLIES;
+static_assert(GAME_HIST_KEEP < GAME_HIST_LIMIT);
+
+static void record_game_move(Position* pos, Move move) {
   make_move(pos, move);
-  td->ply = 1;
+  // The count would wrap in its byte after 255 quiet moves; past 100 every
+  // count means the same.
+  if (pos->fifty > FIFTY_MOVE_PLIES) pos->fifty = uint8_t(FIFTY_MOVE_PLIES);
+  pos->thread->ply = 1;
+}
+
+bool game_make_move(Position* pos, Move move) {
+  if (pos->thread->hist_len >= GAME_HIST_LIMIT) return false;
+  record_game_move(pos, move);
   return true;
 }
+
+void play_game_move(Position* pos, Move move) {
+  BoardBlock* td = pos->thread;
+  if (td->hist_len >= GAME_HIST_LIMIT) {
+    int drop = td->hist_len - GAME_HIST_KEEP;
+    std::memmove(td->states, td->states + drop, sizeof(StateEntry) * GAME_HIST_KEEP);
+    td->hist_len = int16_t(GAME_HIST_KEEP);
+    td->hist_dropped += drop;
+  }
+  record_game_move(pos, move);
+}
+
+int game_plies(const BoardBlock* td) { return td->hist_dropped + td->hist_len; }
 
 bool game_unmake_move(Position* pos) {
   BoardBlock* td = pos->thread;

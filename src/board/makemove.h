@@ -19,6 +19,12 @@ bool fifty_move_draw(Position* pos);
 // Return false (nothing changed) when the move cannot be recorded.
 bool game_make_move(Position* pos, Move move);
 bool game_unmake_move(Position* pos);
+// A move of the game record itself, which may grow without end: when the
+// history is full its oldest entries go, keeping the positions that the
+// repetition and fifty-move tests can still reach. Never fails.
+void play_game_move(Position* pos, Move move);
+// Plies played since the position was set up, dropped history included.
+int game_plies(const BoardBlock* td);
 
 // Hook set by the trace subsystem; called before make_move / make_null change anything.
 extern void (*trace_hook)(const Position* pos, Move move);

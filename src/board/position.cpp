@@ -48,6 +48,7 @@ void position_clear(Position* pos) {
   pos->king_sq[0] = pos->king_sq[1] = NO_SQUARE;
   BoardBlock* td = pos->thread;
   td->hist_len = 0;
+  td->hist_dropped = 0;
   td->ply = 1;
   td->last_move = 0;
 }
@@ -140,8 +141,9 @@ int set_from_fen(Position* pos, const char* text) {
   // Fields are separated by runs of spaces: a doubled space must not lose
   // the side to move.
   while (*p == ' ') p++;
-  if (*p == 'w') pos->side = 0;
-  else if (*p == 'b') pos->side = 1;
+  // A text of the placement alone is White to move, as most readers take
+  // it; the side of the position set before must never leak in.
+  pos->side = *p == 'b' ? BLACK : WHITE;
   while (*p && *p != ' ') p++;  // rest of the side field
   while (*p == ' ') p++;
   for (; *p && *p != ' '; p++) {
@@ -235,7 +237,7 @@ void write_fen(const Position* pos, char* buffer, int counters_flag) {
     o += 2;
   }
   *o = 0;
-  if (counters_flag) std::sprintf(o, " %d %d", pos->fifty, pos->thread->hist_len);
+  if (counters_flag) std::sprintf(o, " %d %d", pos->fifty, game_plies(pos->thread));
 }
 
 const char* position_unsound_reason(const Position* pos) {
@@ -258,6 +260,7 @@ int set_from_fen_checked(Position* pos, const char* text, const char** reason) {
   Position saved = *pos;
   StateEntry saved_states[2] = {td->states[0], td->states[1]};
   int16_t hist_len = td->hist_len, ply = td->ply;
+  int32_t dropped = td->hist_dropped;
   Move last = td->last_move;
   int r = set_from_fen(pos, text);
   const char* why = position_unsound_reason(pos);
@@ -267,6 +270,7 @@ int set_from_fen_checked(Position* pos, const char* text, const char** reason) {
   td->states[0] = saved_states[0];
   td->states[1] = saved_states[1];
   td->hist_len = hist_len;
+  td->hist_dropped = dropped;
   td->ply = ply;
   td->last_move = last;
   emit_textf(TEXT_NOTICE, "position refused: %s", why);

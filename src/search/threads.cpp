@@ -42,6 +42,7 @@ int init_thread_data(int t) {
   std::memcpy(td->states, game_td->states, sizeof(StateEntry) * size_t(n));
   td->states[n].move = 0;
   td->hist_len = int16_t(n);
+  td->hist_dropped = game_td->hist_dropped;
   td->last_move = game_td->last_move;
 
   td->move_stack[0].move = MOVE_END;

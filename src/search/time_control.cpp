@@ -96,7 +96,7 @@ void search_setup() {
   }
 
   // Time budget.
-  int n = game_td->hist_len;
+  int n = game_plies(game_td);
   float k = sc.clock[side];
   if (sc.level_moves == 1) {
     sc.target_time = sc.level_time;
@@ -142,16 +142,14 @@ void time_check() {
   // small increment move after move, so then the first iteration is enough:
   // it takes a millisecond and gives a searched move with a proved score. It
   // may take up to half of what the clock holds beyond the lag; past that a
-  // move searched at all will do, and only a clock about to run out takes an
-  // unsearched one.
+  // move searched at all will do. Even an empty clock waits for the first
+  // iteration: it takes microseconds, and an unsearched move can hang mate.
   bool hurry = clock_nearly_empty(elapsed);
   if (hurry) {
+    if (sc.last_depth.load(std::memory_order_relaxed) < 1) return;
     float panic = std::min(sc.move_overhead, 0.025f);
     float first_iteration = std::max(sc.target_time, (sc.clock[side] - 2 * sc.move_overhead) * 0.5f);
-    if (d < 2 && r > panic) {
-      if (elapsed < first_iteration) return;
-      if (sc.result_depth.load(std::memory_order_relaxed) < 1) return;
-    }
+    if (d < 2 && r > panic && elapsed < first_iteration) return;
   } else if (d <= 1 || elapsed < 0.015f) {
     return;
   }

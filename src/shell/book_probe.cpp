@@ -71,9 +71,10 @@ Move game_book_move() {
   ThreadData* td = game_td;
   Position* pos = &td->pos;
   int n = td->hist_len;
+  int played = game_plies(td);
   Move m = MOVE_NONE;
-  if (n < settings.own_book_depth) m = book_probe(pos, settings.own_book_file);
-  if (!m && n < settings.own_book2_depth) m = book_probe(pos, settings.own_book2_file);
+  if (played < settings.own_book_depth) m = book_probe(pos, settings.own_book_file);
+  if (!m && played < settings.own_book2_depth) m = book_probe(pos, settings.own_book2_file);
   if (!m) return MOVE_NONE;
   // Trying the move must not overwrite the move a take-back left for "]".
   StateEntry kept = td->states[n];

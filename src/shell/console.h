@@ -20,5 +20,7 @@ void console_show_board();
 void print_last_move_and_eval();
 // True when the game position can be searched or played on; otherwise says why.
 bool console_position_playable();
+// A long game keeps only its recent moves: says so when its first ones are gone.
+void say_history_dropped();
 // Reads the next typed line (for "edit"); false when the input has ended.
 bool console_read_line(char* out, int capacity);

@@ -80,6 +80,7 @@ void console_edit(const ConsoleWords&) {
   compute_keys(pos);
   drop_unfit_castling(pos);
   game_td->hist_len = 0;
+  game_td->hist_dropped = 0;
   std::memset(&game_td->states[0], 0, 2 * sizeof(StateEntry));
   print_board(pos);
   if (const char* reason = position_unsound_reason(pos)) print_linef("warning: %s", reason);

@@ -32,7 +32,7 @@ void print_last_move_and_eval() {
     square_name(move_to(m), to);
     // Written straight to the terminal, as the evaluation report is.
     std::printf(td->pos.side == BLACK ? "last move was %d. %s%s\n" : "last move was %d... %s%s\n",
-                (td->hist_len + 1) / 2, from, to);
+                (game_plies(td) + 1) / 2, from, to);
   }
   std::fflush(stdout);
   td->eval_options = current_eval_options();
@@ -72,8 +72,14 @@ void console_fen(const ConsoleWords& w) {
 
 void console_bd(const ConsoleWords&) { console_show_board(); }
 
+void say_history_dropped() {
+  if (game_td->hist_dropped > 0)
+    print_linef("the game's first %d half-moves are no longer kept", game_td->hist_dropped);
+}
+
 void console_undo(const ConsoleWords&) {
   if (game_td->hist_len > 0) game_unmake_move(&game_td->pos);
+  else say_history_dropped();
   console_show_board();
 }
 
@@ -91,16 +97,18 @@ void console_redo(const ConsoleWords&) {
   if (!m) return;
   char text[MOVE_TEXT_SIZE];
   move_to_text(m, text, move_text_style());
-  print_linef("%d%s move %s", game_td->hist_len / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
-  game_make_move(&game_td->pos, m);
+  print_linef("%d%s move %s", game_plies(game_td) / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
+  play_game_move(&game_td->pos, m);
   console_show_board();
 }
 
 void console_jump(const ConsoleWords& w) {
-  int64_t n = clamp_int(read_int(w.word[1]), 0, HIST_SIZE);
   ThreadData* td = game_td;
+  // Half-moves into the kept history; before it the earliest kept position.
+  int64_t target = 2 * clamp_int(read_int(w.word[1]), 0, INT32_MAX / 2) - 2 - td->hist_dropped;
+  if (target < 0) say_history_dropped();
   while (td->hist_len > 0) game_unmake_move(&td->pos);
-  while (td->hist_len < 2 * n - 2) {
+  while (td->hist_len < target) {
     Move m = stored_redo_move();
     if (!m || !game_make_move(&td->pos, m)) break;
   }
@@ -112,11 +120,8 @@ static void play_typed_move(const char* text) {
   if (!text[0] || !console_position_playable()) return;
   Move m;
   if (!parse_move(&game_td->pos, text, &m)) return;
-  print_linef("%d. move %s", game_td->hist_len / 2 + 1, text);
-  if (!game_make_move(&game_td->pos, m)) {
-    print_line("game too long, move not played");
-    return;
-  }
+  print_linef("%d. move %s", game_plies(game_td) / 2 + 1, text);
+  play_game_move(&game_td->pos, m);
   // A new move ends the line that the take-backs left to replay.
   if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
   console_show_board();

@@ -49,7 +49,7 @@ static int find_game_by_text(FILE* f, const char* text) {
 }
 
 // Plays the move words of one line of movetext; false at the first word that
-// is not a move of the position, or when the game record is full.
+// is not a move of the position.
 static bool play_movetext(std::string& text) {
   for (char* word = std::strtok(text.data(), " \t"); word; word = std::strtok(nullptr, " \t")) {
     while (*word && !std::isalpha(static_cast<unsigned char>(*word))) ++word;
@@ -59,10 +59,7 @@ static bool play_movetext(std::string& text) {
       print_linef("can't parse move '%s'", word);
       return false;
     }
-    if (!game_make_move(&game_td->pos, m)) {
-      print_linef("game too long, loading stopped before move %d (%s)", game_td->hist_len / 2 + 1, word);
-      return false;
-    }
+    play_game_move(&game_td->pos, m);
   }
   return true;
 }
@@ -132,6 +129,7 @@ void console_load(const ConsoleWords& w) {
 void console_save(const ConsoleWords&) {
   FILE* f = std::fopen("tmp.pgn", "a");
   if (!f) return;
+  say_history_dropped();  // the game is saved from its earliest kept position
   ThreadData* td = game_td;
   int count = td->hist_len;
   while (td->hist_len > 0) game_unmake_move(&td->pos);

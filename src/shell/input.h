@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int LINE_LIMIT = 4992;  // longest line kept; the rest is dropped
+// Longest line kept; the rest is dropped. A GUI sends the whole game on one
+// "position" line, about five characters a half-move, and the longest game
+// the 75-move and fivefold-repetition rules allow is under 18,000 half-moves.
+constexpr int LINE_LIMIT = 1 << 17;
 constexpr int READ_CHUNK = 4999;  // bytes taken from the input per read
 constexpr char COMMAND_SEPARATOR = 0x40;
 

@@ -161,7 +161,7 @@ void apply_option(const char* name, const char* value) {
   } else if (is("UCI_LimitStrength")) {
     settings.limit_strength = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
   } else if (is("UCI_Elo")) {
-    settings.uci_elo = int16_t(set_number(name, value, 1500, 3300));
+    settings.uci_elo = int16_t(set_number(name, value, UCI_ELO_MIN, UCI_ELO_MAX));
   }
 }
 

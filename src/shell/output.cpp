@@ -2,22 +2,39 @@
 #include "shell/shell_state.h"
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include "shell/settings.h"
 
 FILE* log_file = nullptr;
 static std::mutex output_lock;
 
-void print_line(const char* text) {
-  std::lock_guard<std::mutex> guard(output_lock);
-  std::fputs(text, stdout);
+// One line of output, to standard output and the log.
+static void write_line(const char* text, size_t len) {
+  std::fwrite(text, 1, len, stdout);
   std::fputc('\n', stdout);
   // The GUI has gone away: nobody can read us any more, so leave without a word.
   if (std::fflush(stdout) != 0) std::_Exit(0);
   if (log_file && settings.log) {
-    std::fputs(text, log_file);
+    std::fwrite(text, 1, len, log_file);
     std::fputc('\n', log_file);
     std::fflush(log_file);
+  }
+}
+
+void print_line(const char* text) {
+  std::lock_guard<std::mutex> guard(output_lock);
+  if (shell_state.protocol != PROTOCOL_UCI) {
+    write_line(text, std::strlen(text));
+    return;
+  }
+  // Clients log an empty line as unexpected output: under UCI every line
+  // break in the text ends a line, and empty ones are left out.
+  for (const char* p = text;;) {
+    size_t len = std::strcspn(p, "\n");
+    if (len > 0) write_line(p, len);
+    if (!p[len]) return;
+    p += len + 1;
   }
 }
 

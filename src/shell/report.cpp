@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include "board/makemove.h"
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -164,7 +165,7 @@ void report_search_notes() {
   if (search_snapshot.noise == NOISE_NEVER) return;
   const SearchControl& sc = search_control;
   const Position* gp = &game_td->pos;
-  int n = game_td->hist_len;
+  int n = game_plies(game_td);
   char fen[128];
   write_fen(gp, fen, 1);
   if (search_snapshot.uci) {

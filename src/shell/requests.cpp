@@ -95,7 +95,9 @@ void start_requested_search() {
     sc.state.store(uint8_t(STATE_SEARCHING | STATE_FINISHED), std::memory_order_release);
     return;
   }
-  if (null_answer || unsound || fifty_move_draw(&game_td->pos)) {
+  // A root past the fifty-move count is still searched: a mate on the board
+  // outranks the rule, and the search scores every other move a draw.
+  if (null_answer || unsound) {
     sc.state.store(uint8_t((requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) |
                            STATE_FINISHED),
                    std::memory_order_release);
@@ -133,13 +135,12 @@ void report_finished_search() {
   if (!search_request.final_shown) show_final_lines();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
-  // A search stopped before its first root result, or one not run because
-  // the fifty-move count is over, still answers with a legal move.
+  // A search stopped before its first root result still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
   if (null_answer) {
-    print_line("bestmove 0000");
     best = MOVE_NONE;
+    print_bestmove(best, MOVE_NONE);
   } else if (shell_state.protocol == PROTOCOL_UCI) {
     print_bestmove(best, ponder);
   } else {
@@ -153,7 +154,8 @@ void report_finished_search() {
   if (shell_state.self_play) {
     int side = game_td->pos.side;
     sc.clock[side] = sc.clock[side] + sc.increment - sc.elapsed.load(std::memory_order_relaxed);
-    if (best && game_make_move(&game_td->pos, best)) {
+    if (best) {
+      play_game_move(&game_td->pos, best);
       // A move played ends the line that take-backs left for "]".
       if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
       print_board(&game_td->pos);

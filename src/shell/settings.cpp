@@ -13,7 +13,7 @@ Settings builtin_settings() {
   s.ponder = 1;
   s.multipv = 1;
   s.limit_strength = 0;
-  s.uci_elo = 0;
+  s.uci_elo = UCI_ELO_MAX;
   s.log = 0;
   s.own_book = 0;
   s.own_book_variety = 25;

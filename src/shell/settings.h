@@ -2,6 +2,11 @@
 #pragma once
 #include <cstdint>
 
+// The strengths UCI_Elo accepts. The top is full strength: a limit the
+// machine's measured speed cannot reach is dropped at the search's set-up.
+constexpr int UCI_ELO_MIN = 1500;
+constexpr int UCI_ELO_MAX = 3300;
+
 struct Settings {
   int16_t params_reload;
   int32_t hash_mb;

@@ -1,5 +1,6 @@
 #include "shell/snapshot.h"
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "search/records.h"
 #include "search/time_control.h"
@@ -12,7 +13,7 @@ SearchSnapshot current_snapshot() {
   SearchSnapshot s{};
   s.eval_mode = shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
   s.contempt = settings.contempt;
-  s.vary_eval = settings.vary_eval && game_td && game_td->hist_len > 1;
+  s.vary_eval = settings.vary_eval && game_td && game_plies(game_td) > 1;
   s.multipv = settings.multipv;
   s.move_overhead = settings.move_overhead;
   s.ponder = settings.ponder;
@@ -39,9 +40,10 @@ EvalOptions current_eval_options() { return eval_options_for(current_snapshot())
 void prepare_search() {
   search_snapshot = current_snapshot();
   search_setup();
-  // The strength limit as the set-up resolved it stays in force.
+  // The strength limit as the set-up resolved it stays in force; the
+  // measured strength it falls back to stays the search's own, never an
+  // option value a GUI would see.
   settings.limit_strength = search_snapshot.limit_strength;
-  settings.uci_elo = search_snapshot.uci_elo;
   if (settings.params_reload) {
     print_line("info string setting eval params...");
     rebuild_eval_params();

@@ -129,7 +129,9 @@ int engine_main(int argc, char** argv) {
     return code;
   }
   if (tool_needs_tuning_build()) {
-    std::printf("Need to compile with 'make ttune'\n\n");
+    // A GUI reads no empty line; the console keeps its blank line.
+    std::printf(shell_state.protocol == PROTOCOL_UCI ? "Need to compile with 'make ttune'\n"
+                                                     : "Need to compile with 'make ttune'\n\n");
     std::fflush(stdout);
     shutdown();
     return 1;

@@ -2,6 +2,7 @@
 #include "tablebase/tablebase.h"
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "search/records.h"
 #include "shell/numbers.h"
@@ -54,8 +55,17 @@ int read_switches(int argc, char** argv) {
       sc.level_time = 1000;
       sc.node_limit = uint64_t(clamp_int(read_int(value(i)), 0, int64_t(1) << 50));
     } else if (is("-nps")) {
-      double rate = read_float(value(i));
-      if (!(rate >= 1)) rate = 1;
+      const char* text = value(i);
+      char* end = nullptr;
+      double rate = std::strtod(text, &end);
+      // Zero, a negative rate, "nan" or a word would throttle the search to
+      // a node a second or worse: refused, and the engine runs unlimited.
+      if (end == text || *end || !std::isfinite(rate) || !(rate > 0)) {
+        std::printf("-nps needs a positive node rate, not '%s': no strength limit\n", text);
+        std::fflush(stdout);
+        continue;
+      }
+      if (rate < 1) rate = 1;
       if (rate > 1e10) rate = 1e10;  // far above any machine's rate
       sc.target_nps = float(rate);
       settings.limit_strength = 1;

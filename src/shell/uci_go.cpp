@@ -90,7 +90,8 @@ void uci_go(const char* args) {
     sc.level_time = 1e7f;
     sc.depth_limit = int8_t(clamp_int(read_int(v), 0, 66));
   }
-  if ((v = keyword_value(args, "nodes"))) {
+  // "nodes 0", or "nodes" with no number, sets no budget: the other limits rule.
+  if ((v = keyword_value(args, "nodes")) && read_int(v) > 0) {
     // Vary the budget by up to 4 % either way; 64-bit so large budgets do not wrap.
     int64_t n = clamp_int(read_int(v), 1, int64_t(1) << 50);
     int64_t r = std::rand() % 80;

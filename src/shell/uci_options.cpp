@@ -19,11 +19,6 @@ static void text(const char* name, const char* def) {
 }
 
 void uci_print_identity_and_options() {
-  // The strength limit can go no higher than the measured strength of this machine;
-  // before a measurement exists the range collapses to its floor.
-  int calibrated = int(search_control.calib_elo);
-  if (calibrated < 1500) calibrated = 1500;
-  if (default_settings.uci_elo == 0) default_settings.uci_elo = int16_t(calibrated);
   const Settings& d = default_settings;
 
   print_linef("id name %s", ENGINE_NAME);
@@ -47,9 +42,10 @@ void uci_print_identity_and_options() {
   spin("MultiPV", d.multipv, 1, 255);
   spin("MoveOverhead", d.move_overhead, 0, 5000);
   check("UCI_LimitStrength", d.limit_strength);
-  // A strength from "-nps" may lie outside the range; a GUI refuses such a default.
-  int elo = d.uci_elo < 1500 ? 1500 : d.uci_elo > calibrated ? calibrated : d.uci_elo;
-  spin("UCI_Elo", elo, 1500, calibrated);
+  // A fixed range, the one the option accepts, so a value a GUI saved is
+  // taken on every start; a strength from "-nps" may lie outside it.
+  int elo = d.uci_elo < UCI_ELO_MIN ? UCI_ELO_MIN : d.uci_elo > UCI_ELO_MAX ? UCI_ELO_MAX : d.uci_elo;
+  spin("UCI_Elo", elo, UCI_ELO_MIN, UCI_ELO_MAX);
   spin("Contempt", d.contempt, -150, 150);
   spin("Selectivity", d.selectivity, 0, 200);
   print_network_in_use();

@@ -34,12 +34,7 @@ static void play_move_list(const char* text) {
       set_game_refusal(reason);
       return;
     }
-    if (!game_make_move(pos, m)) {
-      std::snprintf(reason, sizeof reason, "game too long, move %s not played", word);
-      print_linef("info string %s", reason);
-      set_game_refusal(reason);
-      return;
-    }
+    play_game_move(pos, m);
   }
 }
 
@@ -87,6 +82,7 @@ void uci_ucinewgame() {
   sc.increment = 0;
   sc.clock[0] = sc.clock[1] = 60;
   game_td->hist_len = 0;
+  game_td->hist_dropped = 0;
   game_td->states[0].move = MOVE_NONE;
   tt_clear();
   sc.tt_age = 0;

@@ -151,10 +151,12 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   gen_all_moves(b.pos());
   for (MoveEntry* m = b.td->plies[1].list_begin; m->move != MOVE_END; m++)
     EXPECT_FALSE(m->move == mv("e1", "g1") || m->move == mv("e1", "c1")) << std::hex << m->move;
-  // A side letter other than w or b keeps the previous side.
-  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 b - -");
-  set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 x - -");
-  EXPECT_EQ(b.pos()->side, 1);
+  // A side field other than b, or none, is White: the previous side never leaks in.
+  for (const char* text : {"4k3/8/8/8/8/8/8/4K3 x - -", "4k3/8/8/8/8/8/8/4K3"}) {
+    set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 b - -");
+    set_from_fen(b.pos(), text);
+    EXPECT_EQ(b.pos()->side, 0) << text;
+  }
   // Unknown characters are skipped; an overlong rank spills without writing past the board.
   set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3Z9xx w - -");
   EXPECT_EQ(b.pos()->king_sq[0], 4);

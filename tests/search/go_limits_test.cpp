@@ -214,7 +214,7 @@ TEST(GoLimits, TerminalPositionsAnswerWithoutAMove) {
   s.engine.send("go depth 5");
   std::string line;
   ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, &line));
-  EXPECT_EQ(line, "bestmove null");
+  EXPECT_EQ(line, "bestmove 0000");
 }
 
 }  // namespace

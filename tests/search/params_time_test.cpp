@@ -63,7 +63,7 @@ TEST(SearchParams, PrintedTables) {
   EXPECT_NE(out.find("\n10  0 1 1 2 2 2 "), std::string::npos) << out;
   int lines = 0;
   for (char c : out) lines += c == '\n';
-  EXPECT_EQ(lines, 7 + 31 + 2 + 31);
+  EXPECT_EQ(lines, 7 + 31 + 31);  // under UCI without the blank lines between the tables
 
   // Printing derives its own copy: a running search keeps the tables it started with.
   apply_settings();
@@ -141,6 +141,7 @@ struct FakeSearch {
     sc.target_time = elapsed_target;
     sc.main_depth = int8_t(depth);
     sc.result_depth = int8_t(depth - 1);
+    sc.last_depth = int8_t(depth - 1);  // the iterations before this one are complete
     sc.score = 0;
     for (auto& s : sc.score_by_depth) s = 0;
     sc.best_change_depth = int8_t(depth - 4);  // settled: no extra for instability
@@ -179,6 +180,15 @@ TEST(TimeCheck, StopsOnBudgetSingleReplyAndEmptyClock) {
     FakeSearch f(1, 0.02f);  // the first iteration always completes
     time_check();
     EXPECT_EQ(search_control.stop.load(), 0);
+  }
+  {
+    FakeSearch f(1, 100);
+    search_control.clock[0] = 0.001f;  // even on an empty clock
+    time_check();
+    EXPECT_EQ(search_control.stop.load(), 0);
+    search_control.last_depth = 1;
+    time_check();
+    EXPECT_EQ(search_control.stop.load(), 1);
   }
   {
     FakeSearch f(8, 0.02f);  // a ponder search is never stopped by time

@@ -61,7 +61,7 @@ TEST_F(TT, SizesAndMessage) {
     ASSERT_EQ(1, alloc_quietly(s.mb, &out));
     EXPECT_EQ(s.entries, tt_entries);
     EXPECT_EQ(s.mask, tt_mask);
-    EXPECT_EQ("info string allocated " + std::to_string(s.mb) + " Mbytes for hash table\n\n", out);
+    EXPECT_EQ("info string allocated " + std::to_string(s.mb) + " Mbytes for hash table\n", out);
   }
   ASSERT_EQ(1, alloc_quietly(0));
   EXPECT_EQ(0u, tt_entries);

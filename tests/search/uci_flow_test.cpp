@@ -99,7 +99,7 @@ TEST(UciFlow, PonderAtARootWithoutMovesWaitsForTheGui) {
     s.engine.send(c.release);
     std::string best;
     ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, &best)) << c.fen;
-    EXPECT_EQ(best, "bestmove null");
+    EXPECT_EQ(best, "bestmove 0000");
   }
 }
 
@@ -119,7 +119,7 @@ TEST(UciFlow, InfiniteSearchThatEndsByItselfWaitsForStop) {
     s.engine.send("stop");
     std::string best;
     ASSERT_TRUE(s.engine.wait_for("bestmove", 5000, &best)) << fen;
-    EXPECT_NE(best, "bestmove null") << fen;
+    EXPECT_NE(best, "bestmove 0000") << fen;
   }
 }
 

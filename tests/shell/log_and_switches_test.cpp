@@ -33,7 +33,7 @@ TEST(LogFile, SwitchReplacesAnOldLogAndRecordsCommands) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::string log = read_file(dir + "/rilk.log");
   EXPECT_EQ(log.find("OLD CONTENT"), std::string::npos) << log;
-  EXPECT_NE(log.find(GREETING + "\n\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(GREETING + "\nusing hand-crafted evaluation\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CMD: isready\nreadyok\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CMD: quit\n"), std::string::npos) << log;
   EXPECT_EQ(run.output.find("CMD:"), std::string::npos);  // the echo stays out of the GUI's sight
@@ -128,14 +128,14 @@ TEST(Switches, ProcessLevelOutcomes) {
   const Case cases[] = {
       {{"-tune", "f", "x"}, 1, ""},
       {{"-mktraindata"}, 1, ""},
-      {{"-tune", "f", "1.5", "3"}, 1, "Need to compile with 'make ttune'\n\n"},
-      {{"-use_hce", "-train_nn"}, 1, "Need to compile with 'make ttune'\n\n"},
+      {{"-tune", "f", "1.5", "3"}, 1, "Need to compile with 'make ttune'\n"},
+      {{"-use_hce", "-train_nn"}, 1, "Need to compile with 'make ttune'\n"},
       {{"-use_hce", "-nps", "100000", "-bench2"}, 0, "Elo= 2776\n"},
-      {{"-use_hce", "-bench2"}, 0, GREETING + "\n\nusing hand-crafted evaluation\n"},
+      {{"-use_hce", "-bench2"}, 0, GREETING + "\nusing hand-crafted evaluation\n"},
       {{"-use_hce", "-mkconfig"}, 0, GREETING + "\n"},
       // Default: a network is wanted; without a file the built-in one serves, if any.
-      nn_embedded_network().data ? Case{{}, 0, GREETING + "\n\nnetwork built-in nn.bin"}
-                                 : Case{{}, 1, GREETING + "\n\nerror loading NN\n"},
+      nn_embedded_network().data ? Case{{}, 0, GREETING + "\nnetwork built-in nn.bin"}
+                                 : Case{{}, 1, GREETING + "\nerror loading NN\n"},
   };
   for (const Case& c : cases) {
     EngineRun run = run_engine(c.args, "", make_temp_dir());

@@ -30,7 +30,7 @@ TEST(NetworkStartup, LoadsTheFileAndSaysWhichNetworkIsInUse) {
   std::string dir = folder_with({{"nn.bin", small_net()}});
   EngineRun run = run_engine({}, "uci\nquit\n", dir);
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_TRUE(contains(run.output, "network nn.bin (896+42 inputs, 16x8x2)\nloaded NN\n\n")) << run.output;
+  EXPECT_TRUE(contains(run.output, "network nn.bin (896+42 inputs, 16x8x2)\nloaded NN\ninfo string")) << run.output;
   EXPECT_TRUE(contains(run.output, "info string evaluation: network nn.bin (896+42 inputs, 16x8x2)\nuciok"))
       << run.output;
   EXPECT_TRUE(contains(run.output, "option name Use_NN_eval type check default true")) << run.output;
@@ -75,7 +75,7 @@ TEST(NetworkStartup, DefaultNameWithoutAFileUsesTheBuiltInNetwork) {
   if (nn_embedded_network().data) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "network built-in nn.bin (")) << run.output;
-    EXPECT_TRUE(contains(run.output, "loaded NN\n\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "loaded NN\n")) << run.output;
     EXPECT_TRUE(contains(run.output, "info string evaluation: network built-in nn.bin")) << run.output;
   } else {
     EXPECT_EQ(run.exit_code, 1) << run.output;

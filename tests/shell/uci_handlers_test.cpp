@@ -1,6 +1,7 @@
 // "position" and "go" driven in-process, checked on the game and the limits.
 #include <gtest/gtest.h>
 #include <string>
+#include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
 #include "shell/uci.h"
@@ -55,13 +56,15 @@ TEST(UciPosition, CastlingRightsThatDoNotFitTheBoardAreDropped) {
   EXPECT_EQ(game_fen(), "4k3/8/8/8/8/8/8/4K3 w - -");
 }
 
-TEST(UciPosition, LongMoveListsStopAtTheHistoryBound) {
+TEST(UciPosition, LongMoveListsArePlayedInFull) {
   prepare_shell_globals();
   std::string args = "startpos moves";
   const char* cycle[4] = {" g1f3", " g8f6", " f3g1", " f6g8"};
-  for (int i = 0; i < 980; ++i) args += cycle[i % 4];
+  for (int i = 0; i < 982; ++i) args += cycle[i % 4];
   position(args);
-  EXPECT_EQ(game_td->hist_len, GAME_HIST_LIMIT);
+  EXPECT_EQ(game_plies(game_td), 982);
+  EXPECT_LE(game_td->hist_len, GAME_HIST_LIMIT);
+  EXPECT_EQ(game_fen(), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -");
 }
 
 TEST(UciPosition, ASearchStillRunningIsEndedFirst) {

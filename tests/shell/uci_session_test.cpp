@@ -53,14 +53,11 @@ TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {
       "option name MultiPV type spin default 1 min 1 max 255",
       "option name MoveOverhead type spin default 50 min 0 max 5000",
       "option name UCI_LimitStrength type check default false",
-      "",  // UCI_Elo: its range depends on the machine, checked below
+      "option name UCI_Elo type spin default 3300 min 1500 max 3300",
       "option name Contempt type spin default 0 min -150 max 150",
       "option name Selectivity type spin default 100 min 0 max 200",
   };
-  for (size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i].empty()) EXPECT_EQ(id[2 + i].rfind("option name UCI_Elo type spin default ", 0), 0u) << id[2 + i];
-    else EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
-  }
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(id[2 + i], expected[i]) << "option line " << i + 1;
   // The evaluation in use is named before "uciok".
   ASSERT_LT(id + 3 + expected.size(), lines.end());
   EXPECT_EQ(id[2 + expected.size()], "info string evaluation: hand-crafted");
@@ -77,8 +74,8 @@ TEST(UciSession, AnswersEveryIsreadyAndIgnoresBlankAndUnknownLines) {
   ++ready;
   // Engine mode measures its speed once before reading commands.
   if (ready != lines.end() && ready->rfind("info string et= ", 0) == 0) ++ready;
-  // Then the tables are loaded (none here), with a blank line after the count.
-  if (ready != lines.end() && *ready == "info string found 0 tablebases") ready += 2;
+  // Then the tables are loaded (none here); a GUI gets no blank line after the count.
+  if (ready != lines.end() && *ready == "info string found 0 tablebases") ++ready;
   EXPECT_EQ(Lines(ready, lines.end()), Lines(4, "readyok")) << run.output;
 }
 

@@ -52,13 +52,20 @@ TEST(FenCounters, MateOnTheHundredthHalfMoveStands) {
   EXPECT_TRUE(has(lines, "bestmove h1h8")) << run.output;
 }
 
-TEST(FenCounters, AtTheHundredthHalfMoveGoAnswersWithoutSearching) {
+TEST(FenCounters, AtTheHundredthHalfMoveGoStillSearches) {
+  // Every move draws by the rule, but the root is searched: a legal move with
+  // its line and a draw score, found at once.
   EngineRun run = run_hce("position fen 4k3/8/8/8/8/8/R7/4K3 w - - 100 120\ngo wtime 60000 btime 60000\n");
   Lines lines = split_lines(run.output);
   std::string best = last_starting(lines, "bestmove ");
   EXPECT_FALSE(best.empty()) << run.output;
-  EXPECT_NE(best, "bestmove null");
-  EXPECT_TRUE(last_starting(lines, "info depth").empty()) << run.output;
+  EXPECT_NE(best, "bestmove 0000");
+  EXPECT_TRUE(contains(last_starting(lines, "info depth"), " score cp 0 ")) << run.output;
+  // With a mate on the board the mate is played.
+  run = run_hce("position fen k7/8/1K6/8/8/8/8/7R w - - 100 120\ngo wtime 60000 btime 60000\n");
+  lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "bestmove h1h8")) << run.output;
+  EXPECT_TRUE(contains(last_starting(lines, "info depth"), " score mate 1 ")) << run.output;
 }
 
 TEST(FenCounters, ConsoleFenKeepsTheClockAndEpdTextHasNone) {
@@ -142,11 +149,12 @@ TEST(ConsoleInput, LoadReadsAWholeGameOnOneLongLine) {
   EXPECT_FALSE(contains(run.output, "can't parse")) << run.output;
 }
 
-TEST(ConsoleInput, LoadSaysAGameIsTooLongForTheRecord) {
+TEST(ConsoleInput, LoadTakesAGameLongerThanTheKeptHistory) {
   std::string dir = make_temp_dir();
   std::ofstream(dir + "/long.pgn") << knight_dance_pgn(220);  // 880 half-moves
   EngineRun run = run_console("load long.pgn\nquit\n", dir);
-  EXPECT_TRUE(contains(run.output, "game too long, loading stopped before move")) << run.output;
+  Lines lines = split_lines(run.output);
+  EXPECT_TRUE(has(lines, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 100 880")) << run.output;
   EXPECT_FALSE(contains(run.output, "can't parse")) << run.output;
 }
 
