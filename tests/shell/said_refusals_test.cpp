@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "engine_process.h"
@@ -15,13 +14,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool has(const Lines& lines, const std::string& line) {
   for (const std::string& l : lines)
@@ -35,11 +27,28 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;  // sanitizers reserve more address space than the limit allows
-#else
-constexpr bool SANITIZED = false;
-#endif
+struct CommandReply {
+  const char* command;
+  const char* reply;
+};
+
+// Sends each command and waits for its reply line.
+template <size_t N>
+void expect_replies(EnginePipe& engine, const CommandReply (&cases)[N]) {
+  for (const CommandReply& c : cases) {
+    engine.send(c.command);
+    EXPECT_TRUE(engine.wait_for(c.reply, 10000)) << c.command;
+  }
+}
+
+// The Hash and Threads values "uci" reports: the ones in force.
+void expect_reported(EnginePipe& engine, int hash_mb, int threads) {
+  engine.send("uci");
+  Lines seen;
+  ASSERT_TRUE(engine.wait_for("uciok", 10000, nullptr, &seen));
+  EXPECT_TRUE(has(seen, "option name Hash type spin default " + std::to_string(hash_mb) + " min 0 max 32768"));
+  EXPECT_TRUE(has(seen, "option name Threads type spin default " + std::to_string(threads) + " min 1 max 160"));
+}
 
 // The second engine in a folder leaves the first one's log alone, whether it
 // asks by switch or by option; once the first has gone the log is free again.
@@ -68,14 +77,14 @@ TEST(LogLock, SecondEngineRunsWithoutTheLogTheFirstHolds) {
     first.send("isready");
     ASSERT_TRUE(first.wait_for("readyok", 10000));
     EXPECT_EQ(first.quit(), 0);
-    std::string log = read_file(dir + "/rilk.log");
+    std::string log = read_text_file(dir + "/rilk.log");
     EXPECT_NE(log.find("Hello from "), std::string::npos) << log;
     EXPECT_EQ(count_of(log, "CMD: isready\nreadyok\n"), 2u) << log;
     EXPECT_EQ(log.find("log file in use"), std::string::npos) << log;
 
     EngineRun third = run_engine({"-use_hce", "-log"}, "isready\nquit\n", dir);
     EXPECT_EQ(third.output.find("log file in use"), std::string::npos) << third.output;
-    EXPECT_EQ(count_of(read_file(dir + "/rilk.log"), "CMD: isready"), 1u);
+    EXPECT_EQ(count_of(read_text_file(dir + "/rilk.log"), "CMD: isready"), 1u);
   }
 }
 
@@ -118,33 +127,22 @@ TEST(SearchRefusals, OptionsARunningSearchCannotTakeAreNamed) {
   engine.send("position startpos");
   engine.send("go infinite");
   ASSERT_TRUE(engine.wait_for("info depth", 10000));
-  struct Case {
-    const char* command;
-    const char* reply;
-  };
-  const Case cases[] = {
+  const CommandReply cases[] = {
       {"setoption name Hash value 128", "info string Hash not changed while a search runs"},
       {"setoption name Threads value 2", "info string Threads not changed while a search runs"},
       {"setoption name NN_file value other.bin", "info string NN_file not changed while a search runs"},
       {"setoption name ConfigFilePath value other.cfg", "info string ConfigFilePath not changed while a search runs"},
       {"setoption name Clear_Hash", "info string Hash table not cleared while a search runs"},
   };
-  for (const Case& c : cases) {
-    engine.send(c.command);
-    EXPECT_TRUE(engine.wait_for(c.reply, 10000)) << c.command;
-  }
+  expect_replies(engine, cases);
   engine.send("stop");
   ASSERT_TRUE(engine.wait_for("bestmove", 10000));
-  engine.send("uci");
-  Lines seen;
-  ASSERT_TRUE(engine.wait_for("uciok", 10000, nullptr, &seen));
-  EXPECT_TRUE(has(seen, "option name Hash type spin default 16 min 0 max 32768"));
-  EXPECT_TRUE(has(seen, "option name Threads type spin default 1 min 1 max 160"));
+  expect_reported(engine, 16, 1);
   EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchRefusals, ATableTooLargeAtStartIsNamed) {
-  if (SANITIZED) GTEST_SKIP() << "needs a plain build";
+  if (SANITIZED_BUILD) GTEST_SKIP() << "needs a plain build";
   EngineRun run = run_engine({"-use_hce", "-hash", "4096"}, "quit\n", make_temp_dir(), 10000, 1024);
   EXPECT_EQ(run.exit_code, 1) << run.output;
   EXPECT_TRUE(has(split_lines(run.output), "info string cannot allocate 4096 MB for the hash table")) << run.output;
@@ -187,11 +185,7 @@ TEST(ConfigRefusals, AFileThatCannotBeReadIsNamed) {
 TEST(NumberRefusals, OptionValuesMustBeWholeNumbers) {
   std::string dir = make_temp_dir();
   std::ofstream(dir + "/numbers.cfg") << "Threads = 2x\nMultiPV = 3   # three lines\n";
-  struct Case {
-    const char* command;
-    const char* reply;
-  };
-  const Case cases[] = {
+  const CommandReply cases[] = {
       {"setoption name Hash value abc", "info string Hash value 'abc' is not a number, not changed"},
       {"setoption name Hash value 1e12", "info string Hash value '1e12' is not a number, not changed"},
       {"setoption name Hash value 32.5", "info string Hash value '32.5' is not a number, not changed"},
@@ -204,16 +198,9 @@ TEST(NumberRefusals, OptionValuesMustBeWholeNumbers) {
   EngineStart start;
   start.work_dir = dir;
   EnginePipe engine({"-use_hce", "-hash", "16"}, start);
-  for (const Case& c : cases) {
-    engine.send(c.command);
-    EXPECT_TRUE(engine.wait_for(c.reply, 10000)) << c.command;
-  }
+  expect_replies(engine, cases);
   EXPECT_TRUE(engine.wait_for("info string MultiPV set to 3", 10000));
-  engine.send("uci");
-  Lines seen;
-  ASSERT_TRUE(engine.wait_for("uciok", 10000, nullptr, &seen));
-  EXPECT_TRUE(has(seen, "option name Hash type spin default 16 min 0 max 32768"));
-  EXPECT_TRUE(has(seen, "option name Threads type spin default 160 min 1 max 160"));
+  expect_reported(engine, 16, 160);
   EXPECT_EQ(engine.quit(), 0);
 }
 

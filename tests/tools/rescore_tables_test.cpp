@@ -1,20 +1,12 @@
 // Both tuning-file kinds score a position the tables decide by its result.
 #include <gtest/gtest.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "engine_process.h"
 #include "temp_dir.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Kind 1 writes the end of the principal variation, so the written side to
 // move decides the sign: the side with the rook wins, the rook pair draws.
@@ -26,7 +18,7 @@ TEST(RescoreTables, KindOneScoresTableResultsFromTheWrittenSide) {
   for (const char* depth : {"0", "3"}) {
     EngineRun run = run_engine({"-use_hce", "-d", depth, "-tbpath", tables, "-mktune1", "in.epd"}, "", dir, 60000);
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    std::vector<std::string> lines = split_lines(read_file(dir + "/tune_new.epd"));
+    std::vector<std::string> lines = split_lines(read_text_file(dir + "/tune_new.epd"));
     ASSERT_EQ(lines.size(), 3u) << depth;
     for (size_t i = 0; i < 3; ++i) {
       const std::string& l = lines[i];
