@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 double seconds_now() {
@@ -189,4 +190,11 @@ long long info_field(const std::string& line, const std::string& key) {
   while (in >> word)
     if (word == key && in >> word) return std::atoll(word.c_str());
   return -1;
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

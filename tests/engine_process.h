@@ -53,6 +53,15 @@ EngineRun run_engine(const std::vector<std::string>& args, const std::string& in
                      int timeout_ms = 10000, long address_space_mb = 0);
 
 std::vector<std::string> split_lines(const std::string& text);
+// A file's whole text; empty when it cannot be read.
+std::string read_text_file(const std::string& path);
+
+// Sanitizers reserve more address space than a test's memory limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
 double seconds_now();
 // The value following `key` in an "info" line, or -1.
 long long info_field(const std::string& line, const std::string& key);

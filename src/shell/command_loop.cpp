@@ -14,7 +14,7 @@ bool input_eof_quits = false;
 
 static void input_ended();
 
-void process_one_command() {
+void read_waiting_input() {
   InputReader* r = &input_reader;
   r->initialised = true;
   if (reader_has_raw(r)) {
@@ -26,6 +26,16 @@ void process_one_command() {
     else if (n < 0) r->at_eof = true;  // never poll a closed input again
   }
   if (r->at_eof) reader_finish(r);
+}
+
+bool quit_waiting() {
+  read_waiting_input();
+  return reader_has_queued(&input_reader, "quit");
+}
+
+void process_one_command() {
+  InputReader* r = &input_reader;
+  read_waiting_input();
 
   static char command[LINE_LIMIT + 1];
   if (reader_take(r, command)) {

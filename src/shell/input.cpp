@@ -64,6 +64,22 @@ bool reader_take(InputReader* r, char* out) {
   return true;
 }
 
+bool reader_has_queued(const InputReader* r, const char* word) {
+  size_t n = std::strlen(word);
+  const char* end = r->queue + r->queue_len;
+  for (const char* line = r->queue; line < end;) {
+    const char* p = line;
+    while (p < end && *p == ' ') ++p;
+    if (size_t(end - p) > n && std::memcmp(p, word, n) == 0 &&
+        (p[n] == ' ' || p[n] == '\r' || p[n] == '\n' || p[n] == COMMAND_SEPARATOR))
+      return true;
+    const char* sep = static_cast<const char*>(std::memchr(line, COMMAND_SEPARATOR, size_t(end - line)));
+    if (!sep) break;
+    line = sep + 1;
+  }
+  return false;
+}
+
 char* read_token(const char* text) {
   static char token[128];
   int n = 0;

@@ -40,6 +40,9 @@ void reader_finish(InputReader* r);
 // CR and LF cut off; false when no complete command is queued.
 bool reader_take(InputReader* r, char* out);
 
+// True when a queued command's first word is `word`.
+bool reader_has_queued(const InputReader* r, const char* word);
+
 // Skips leading spaces and returns the next word (at most 127 chars) in one
 // shared buffer that the next call overwrites.
 char* read_token(const char* text);

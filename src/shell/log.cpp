@@ -1,5 +1,7 @@
 #include "shell/log.h"
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include "shell/output.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
@@ -9,13 +11,18 @@ static const char* const LOG_NAME = "rilk.log";
 
 bool open_log() {
   if (log_file) return true;
-  // A log is never appended to: each run that logs starts a fresh file.
-  if (file_exists(LOG_NAME) && !delete_file(LOG_NAME)) {
-    print_line("log file in use.");
+  // A log is never appended to: each run that logs starts a fresh file. One
+  // that another running engine writes stays its own.
+  bool in_use = false;
+  FILE* f = open_locked_for_writing(LOG_NAME, &in_use);
+  if (!f) {
+    if (in_use) print_linef("%slog file in use.", info_prefix());
+    else
+      print_linef("%scannot write the log file %s (%s), logging off", info_prefix(), LOG_NAME, std::strerror(errno));
     settings.log = 0;
     return false;
   }
-  set_log_file(std::fopen(LOG_NAME, "w"));
+  set_log_file(f);
   return true;
 }
 

@@ -4,8 +4,8 @@
 // Write each received UCI command to the log ("CMD: ..."); on at start.
 extern bool echo_commands;
 
-// Replaces an older log with a fresh file; false (and logging off) when the
-// old one cannot be removed.
+// Replaces an older log with a fresh file; false (and logging off, with a
+// message) when another engine holds it or it cannot be written.
 bool open_log();
 void close_log();
 // Writes a line to the log alone, when it is open.

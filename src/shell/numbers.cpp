@@ -14,6 +14,32 @@ double read_float(const char* text) {
   return std::isfinite(v) ? v : 0;
 }
 
+static bool only_spaces(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  return *p == 0;
+}
+
+bool parse_int(const char* text, int64_t* out) {
+  if (!text) return false;
+  char* end = nullptr;
+  int64_t v = std::strtoll(text, &end, 10);
+  if (end == text || !only_spaces(end)) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_float(const char* text, double* out) {
+  if (!text) return false;
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || !only_spaces(end) || !std::isfinite(v)) return false;
+  // strtod also takes hexadecimal: a person means decimal.
+  for (const char* p = text; p < end; ++p)
+    if (*p == 'x' || *p == 'X') return false;
+  *out = v;
+  return true;
+}
+
 double clamp_seconds(double seconds) {
   if (!(seconds > 0)) return 0;  // NaN too
   return seconds > SECONDS_LIMIT ? SECONDS_LIMIT : seconds;

@@ -1,10 +1,15 @@
-// Lenient number reading for text typed by a person or sent by a GUI:
-// anything that is not a number reads as 0, and nothing overflows.
+// Number reading for text typed by a person or sent by a GUI: lenient
+// (anything that is not a number reads as 0) or strict, and nothing overflows.
 #pragma once
 #include <cstdint>
 
 int64_t read_int(const char* text);
 double read_float(const char* text);
+// Strict reading for option values and numeric switches: true only when the
+// whole text, spaces around it aside, is a decimal integer (one too large
+// saturates, for the caller to clamp) or a finite decimal number.
+bool parse_int(const char* text, int64_t* out);
+bool parse_float(const char* text, double* out);
 int64_t clamp_int(int64_t v, int64_t lo, int64_t hi);
 // Longest time any clock, increment or limit may hold (about 115 days): the
 // time plan stays finite whatever a GUI or a person types.

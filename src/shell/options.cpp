@@ -22,15 +22,39 @@ static bool same_name(const char* a, const char* b) {
 static bool searching() { return search_control.state.load() != STATE_IDLE; }
 static bool yes(const char* value) { return std::strstr(value, "true") != nullptr; }
 
-// Numeric options: clamp, report the stored value, store it.
-static int set_number(const char* name, const char* value, int lo, int hi) {
-  int v = int(clamp_int(read_int(value), lo, hi));
-  print_linef("info string %s set to %d", name, v);
-  return v;
+// Numeric options: a value that is not wholly a number is refused and the
+// option keeps its value; a number out of range is clamped, and the stored
+// value reported.
+static bool read_number_value(const char* name, const char* value, int lo, int hi, int* out) {
+  int64_t v = 0;
+  if (!parse_int(value, &v)) {
+    print_linef("info string %s value '%s' is not a number, not changed", name, value);
+    return false;
+  }
+  *out = int(clamp_int(v, lo, hi));
+  print_linef("info string %s set to %d", name, *out);
+  return true;
+}
+
+static void set_short(const char* name, const char* value, int lo, int hi, int16_t* field) {
+  int v = 0;
+  if (read_number_value(name, value, lo, hi, &v)) *field = int16_t(v);
+}
+
+static void set_yes_no(const char* name, const char* value, int16_t* field) {
+  set_short(name, yes(value) ? "1" : "0", 0, 1, field);
+}
+
+// Structures the search threads use cannot be replaced or cleared under them.
+static bool refused_while_searching(const char* what, const char* verb = "changed") {
+  if (!searching()) return false;
+  print_linef("info string %s not %s while a search runs", what, verb);
+  return true;
 }
 
 static void set_hash(const char* name, const char* value) {
-  int v = set_number(name, value, 0, 32768);
+  int v = 0;
+  if (!read_number_value(name, value, 0, 32768, &v)) return;
   settings.hash_mb = v;
   if (v == search_control.hash_mb) return;
   search_control.hash_mb = v;
@@ -47,7 +71,8 @@ static void set_hash(const char* name, const char* value) {
 }
 
 static void set_threads(const char* name, const char* value) {
-  int v = set_number(name, value, 1, MAX_THREADS);
+  int v = 0;
+  if (!read_number_value(name, value, 1, MAX_THREADS, &v)) return;
   if (v != search_control.threads) {
     search_control.threads = uint8_t(v);
     settings.threads = int16_t(v);
@@ -103,34 +128,34 @@ void apply_option(const char* name, const char* value) {
     return;
   }
   if (is("ConfigFilePath")) {
-    if (searching()) return;
+    if (refused_while_searching("ConfigFilePath")) return;
     copy_field(settings.config_file, sizeof settings.config_file, value);
     print_linef("info string ConfigFilePath set to '%s'", settings.config_file);
-    load_config_file();
+    if (settings.config_file[0]) load_config_file();  // an empty path names no file
   } else if (is("Hash")) {
-    if (!searching()) set_hash(name, value);
+    if (!refused_while_searching("Hash")) set_hash(name, value);
   } else if (is("Threads")) {
-    if (!searching()) set_threads(name, value);
+    if (!refused_while_searching("Threads")) set_threads(name, value);
   } else if (is("MoveOverhead")) {
-    settings.move_overhead = int16_t(set_number(name, value, 0, 5000));
+    set_short(name, value, 0, 5000, &settings.move_overhead);
   } else if (is("Ponder")) {
-    settings.ponder = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+    set_yes_no(name, value, &settings.ponder);
   } else if (is("Contempt")) {
-    settings.contempt = int16_t(set_number(name, value, -150, 150));
+    set_short(name, value, -150, 150, &settings.contempt);
   } else if (is("Selectivity")) {
-    settings.selectivity = int16_t(set_number(name, value, 0, 200));
+    set_short(name, value, 0, 200, &settings.selectivity);
   } else if (is("MultiPV")) {
-    settings.multipv = int16_t(set_number(name, value, 1, 255));
+    set_short(name, value, 1, 255, &settings.multipv);
   } else if (is("NN_file")) {
     // The search threads read the network without locks: it is replaced only between searches.
-    if (searching()) return;
+    if (refused_while_searching("NN_file")) return;
     copy_field(settings.nn_file, sizeof settings.nn_file, value);
     print_linef("info string NN_path set to '%s'", settings.nn_file);
     option_load_network();
   } else if (is("Use_NN_eval")) {
     set_use_nn(name, value);
   } else if (is("OwnBook")) {
-    settings.own_book = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+    set_yes_no(name, value, &settings.own_book);
   } else if (is("OwnBook_File")) {
     copy_field(settings.own_book_file, sizeof settings.own_book_file, value);
     print_linef("info string OwnBook_File set to '%s'", settings.own_book_file);
@@ -138,30 +163,26 @@ void apply_option(const char* name, const char* value) {
     copy_field(settings.own_book2_file, sizeof settings.own_book2_file, value);
     print_linef("info string OwnBook2_File set to '%s'", settings.own_book2_file);
   } else if (is("OwnBook_Variety")) {
-    settings.own_book_variety = int16_t(set_number(name, value, 0, 100));
+    set_short(name, value, 0, 100, &settings.own_book_variety);
   } else if (is("OwnBook_Depth")) {
-    settings.own_book_depth = int16_t(set_number(name, value, 0, 60));
+    set_short(name, value, 0, 60, &settings.own_book_depth);
   } else if (is("OwnBook2_Depth")) {
-    settings.own_book2_depth = int16_t(set_number(name, value, 0, 60));
+    set_short(name, value, 0, 60, &settings.own_book2_depth);
   } else if (is("Log")) {
     set_log(name, value);
   } else if (is("Clear_Hash")) {
-    if (!searching()) clear_hash();
+    if (!refused_while_searching("Hash table", "cleared")) clear_hash();
   } else if (is("SyzygyPath")) {
-    // The running search reads the tables: they cannot be replaced under it.
-    if (searching()) {
-      print_line("info string SyzygyPath not changed while a search runs");
-      return;
-    }
+    if (refused_while_searching("SyzygyPath")) return;
     copy_field(settings.syzygy_path, sizeof settings.syzygy_path, value);
     print_linef("info string SyzygyPath set to '%s'", settings.syzygy_path);
     init_tablebases(settings.syzygy_path);
   } else if (is("SyzygyProbeDepth6")) {
-    settings.syzygy_probe_depth6 = int16_t(set_number(name, value, -5, 100));
+    set_short(name, value, -5, 100, &settings.syzygy_probe_depth6);
   } else if (is("UCI_LimitStrength")) {
-    settings.limit_strength = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
+    set_yes_no(name, value, &settings.limit_strength);
   } else if (is("UCI_Elo")) {
-    settings.uci_elo = int16_t(set_number(name, value, UCI_ELO_MIN, UCI_ELO_MAX));
+    set_short(name, value, UCI_ELO_MIN, UCI_ELO_MAX, &settings.uci_elo);
   }
 }
 
@@ -210,7 +231,10 @@ int load_config_file() {
   copy_field(path, sizeof path, settings.config_file);
   // A device such as /dev/zero would feed lines without end.
   FILE* f = is_regular_file(path) ? std::fopen(path, "r") : nullptr;
-  if (!f) return 0;
+  if (!f) {
+    print_linef("info string cannot read the configuration file %s", path);
+    return 0;
+  }
   print_linef("info string loading parameters from %s", path);
   ++nesting;
   char line[255];

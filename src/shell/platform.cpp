@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,25 @@ bool is_regular_file(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool delete_file(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
+FILE* open_locked_for_writing(const char* path, bool* in_use) {
+  *in_use = false;
+  // Not emptied yet: the file may be another process's, which must keep it.
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    *in_use = true;
+    return nullptr;
+  }
+  // A file system without locks still gets its log, only unguarded.
+  FILE* f = ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    int why = errno;
+    close(fd);
+    errno = why;
+  }
+  return f;
+}
 
 bool same_file(const char* a, const char* b) {
   struct stat sa {

@@ -4,6 +4,7 @@
 // rewriting platform.cpp and those calls.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // Reads what standard input holds without waiting: the number of bytes read,
 // 0 when nothing is waiting, -1 once the input is closed or broken.
@@ -28,8 +29,10 @@ bool file_exists(const char* path);
 bool is_regular_file(const char* path);
 // True when both names lead to one existing file (links and "./" spellings included).
 bool same_file(const char* a, const char* b);
-// True when the file is gone afterwards.
-bool delete_file(const char* path);
+// Opens a file for writing, emptied, and holds a lock on it until it is
+// closed, so that another process cannot take it over. Null when another
+// process holds it (*in_use set) or it cannot be opened (errno says why).
+FILE* open_locked_for_writing(const char* path, bool* in_use);
 
 // Runs work(arg) in a copy of this process with its output discarded: true
 // when it returned normally, false when it crashed or aborted.

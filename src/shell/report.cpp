@@ -17,6 +17,7 @@
 #include "search/snapshot.h"
 #include "search/time_control.h"
 #include "search/tt.h"
+#include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/output.h"
 #include "shell/shell_state.h"
@@ -192,8 +193,14 @@ void perft_command(int n) {
     return;
   }
   auto start = std::chrono::steady_clock::now();
-  double count = double(perft_leaves(td, n));
+  // A deep count runs for hours: a "quit" typed meanwhile ends it.
+  bool stopped = false;
+  double count = double(perft_leaves(td, n, quit_waiting, &stopped));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (stopped) {
+    print_linef("perft stopped after %0.0f nodes in %0.3f seconds", count, seconds);
+    return;
+  }
   print_linef("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", count, seconds, count / (seconds + 0.001));
 }
 

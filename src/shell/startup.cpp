@@ -141,7 +141,11 @@ int engine_main(int argc, char** argv) {
   size_table_for_limits();
   remember_go_base_limits();
   search_control.hash_mb = settings.hash_mb;
-  if (!tt_alloc()) return 1;  // also draws the Zobrist keys
+  if (!tt_alloc()) {  // also draws the Zobrist keys
+    print_linef("%scannot allocate %d MB for the hash table", info_prefix(), settings.hash_mb);
+    shutdown();
+    return 1;
+  }
 
   if (settings.log && !log_file) open_log();
   // The timer resolution needs no request here: sleeps are already fine-grained.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "search/records.h"
 #include "shell/numbers.h"
+#include "shell/output.h"
 #include "shell/settings.h"
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
@@ -21,6 +22,27 @@ int read_switches(int argc, char** argv) {
   // A value switch given last reads an empty value.
   auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : ""; };
   auto file_arg = [&](int& i, char* field, int limit) { copy_field(field, limit + 1, value(i)); };
+  // A number that is not wholly one (a missing one too) ends the start: the
+  // tool or engine would otherwise run with a setting nobody asked for.
+  bool bad_number = false;
+  auto refuse = [&](const char* name, const char* text, const char* wanted) {
+    if (!bad_number) print_linef("switch %s needs %s, not '%s'", name, wanted, text);
+    bad_number = true;
+  };
+  auto number = [&](int& i) -> int64_t {
+    const char* name = argv[i];
+    const char* text = value(i);
+    int64_t v = 0;
+    if (!parse_int(text, &v)) refuse(name, text, "a whole number");
+    return v;
+  };
+  auto seconds = [&](int& i) -> double {
+    const char* name = argv[i];
+    const char* text = value(i);
+    double v = 0;
+    if (!parse_float(text, &v)) refuse(name, text, "a number of seconds");
+    return clamp_seconds(v);
+  };
 
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -38,7 +60,7 @@ int read_switches(int argc, char** argv) {
     else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
     else if (is("-log")) settings.log = 1;
     else if (is("-numa")) shell_state.numa = 1;
-    else if (is("-noise")) shell_state.noise = float(clamp_seconds(read_float(value(i))));
+    else if (is("-noise")) shell_state.noise = float(seconds(i));
     else if (is("-quiet")) {
       settings.log = 0;
       shell_state.noise = NOISE_NEVER;
@@ -46,14 +68,14 @@ int read_switches(int argc, char** argv) {
     else if (is("-d")) {
       sc.level_moves = 1;
       sc.level_time = 10000;
-      sc.depth_limit = int8_t(clamp_int(read_int(value(i)), 0, 66));
+      sc.depth_limit = int8_t(clamp_int(number(i), 0, 66));
     } else if (is("-t")) {
       sc.level_moves = 1;
-      sc.level_time = float(clamp_seconds(read_float(value(i))));
+      sc.level_time = float(seconds(i));
     } else if (is("-n")) {
       sc.level_moves = 1;
       sc.level_time = 1000;
-      sc.node_limit = uint64_t(clamp_int(read_int(value(i)), 0, int64_t(1) << 50));
+      sc.node_limit = uint64_t(clamp_int(number(i), 0, int64_t(1) << 50));
     } else if (is("-nps")) {
       const char* text = value(i);
       char* end = nullptr;
@@ -72,8 +94,8 @@ int read_switches(int argc, char** argv) {
       settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));
       std::printf("Elo= %d\n", settings.uci_elo);
       std::fflush(stdout);
-    } else if (is("-hash")) settings.hash_mb = int32_t(clamp_int(read_int(value(i)), 0, 32768));
-    else if (is("-threads")) settings.threads = int16_t(clamp_int(read_int(value(i)), 1, MAX_THREADS));
+    } else if (is("-hash")) settings.hash_mb = int32_t(clamp_int(number(i), 0, 32768));
+    else if (is("-threads")) settings.threads = int16_t(clamp_int(number(i), 1, MAX_THREADS));
     else if (is("-book")) file_arg(i, settings.own_book_file, 143);
     else if (is("-tbpath")) file_arg(i, settings.syzygy_path, 143);
     else if (is("-tbx")) copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
@@ -85,11 +107,8 @@ int read_switches(int argc, char** argv) {
     else if (is("-anepd")) {
       tool_mode = TOOL_EPD_ANALYSIS;
       file_arg(i, shell_state.input_file, 139);
-    } else if (std::strstr(a, "-scan_pgn")) {
-      if (is("-scan_pgn1")) tool_mode = TOOL_SCAN_PGN1;
-      else if (is("-scan_pgn2")) tool_mode = TOOL_SCAN_PGN2;
-      else if (is("-scan_pgn3")) tool_mode = TOOL_SCAN_PGN3;
-      else if (is("-scan_pgn4")) tool_mode = TOOL_SCAN_PGN4;
+    } else if (is("-scan_pgn1") || is("-scan_pgn2") || is("-scan_pgn3") || is("-scan_pgn4")) {
+      tool_mode = TOOL_SCAN_PGN1 + (a[9] - '1');
       file_arg(i, shell_state.pgn_file, 139);
     } else if (is("-bench")) tool_mode = TOOL_BENCH;
     else if (is("-bench2")) tool_mode = TOOL_BENCH2;
@@ -115,7 +134,12 @@ int read_switches(int argc, char** argv) {
       if (i + 1 < argc && (argv[i + 1][0] == '0' || argv[i + 1][0] == '1')) ++i;
       settings.hash_mb = 0;
       copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
+    } else {
+      // A typo must not start the engine in place of the tool that was meant.
+      print_linef("unknown switch '%s' (rilk --help lists them)", a);
+      return 1;
     }
+    if (bad_number) return 1;
   }
   return -1;
 }

@@ -99,7 +99,8 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   if (!keep_evaluation) shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
   if (sc.depth_limit < NO_HASH_DEPTH) sc.use_hash = 0;
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
-  if (kind == RESCORE_WITH_TABLES) init_tablebases(settings.syzygy_path);
+  // Both kinds score a table position by its result.
+  init_tablebases(settings.syzygy_path);
   tool_limits_capture();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
@@ -128,8 +129,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);
-    int wdl = kind == RESCORE_WITH_TABLES ? root_table_result(pos) : WDL_NONE;
-    int s = table_adjusted(sc.score.load(std::memory_order_relaxed), wdl);
+    int s = table_adjusted(sc.score.load(std::memory_order_relaxed), root_table_result(pos));
     if (!r.has_gr || search_agrees(g, result_probability(s))) {
       char fen[EPD_POSITION_SIZE];
       if (kind == RESCORE_WITH_TABLES) {

@@ -82,9 +82,8 @@ TEST(Switches, ClampAndApplyInOrder) {
 
   switches({"-cfg", std::string(300, 'c')});
   EXPECT_EQ(std::string(settings.config_file), std::string(143, 'c'));
-  switches({"-use_hce", "-hash"});  // a value switch given last reads an empty value
-  EXPECT_EQ(shell_state.nn_mode, 0);
-  EXPECT_EQ(settings.hash_mb, 0);
+  // A number switch given last has no number: the start ends.
+  EXPECT_EQ(switches({"-use_hce", "-hash"}), 1);
 }
 
 TEST(Switches, FixedLimitsShrinkTheTable) {

@@ -26,7 +26,7 @@ TEST(ApplyOption, ClampsNumbersAndReadsYesNoStrictly) {
       {"MoveOverhead", "9000", &Settings::move_overhead, 5000},
       {"MoveOverhead", "-3", &Settings::move_overhead, 0},
       {"Contempt", "-151", &Settings::contempt, -150},
-      {"Selectivity", "abc", &Settings::selectivity, 0},
+      {"Selectivity", "abc", &Settings::selectivity, 100},  // not a number: kept
       {"MultiPV", "0", &Settings::multipv, 1},
       {"multipv", "300", &Settings::multipv, 255},
       {"OwnBook_Variety", "101", &Settings::own_book_variety, 100},

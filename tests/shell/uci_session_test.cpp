@@ -160,14 +160,8 @@ TEST(UciSession, ConsoleModeIgnoresUciUntilUciArrives) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;  // sanitizers reserve more address space than the limit allows
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 TEST(UciSession, HashTheMachineCannotGiveKeepsTheOldTable) {
-  if (SANITIZED) GTEST_SKIP() << "needs a plain build";
+  if (SANITIZED_BUILD) GTEST_SKIP() << "needs a plain build";
   EngineRun run = run_engine({"-use_hce", "-hash", "16"}, "setoption name Hash value 4096\nisready\nquit\n",
                              make_temp_dir(), 10000, 1024);
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -177,7 +171,7 @@ TEST(UciSession, HashTheMachineCannotGiveKeepsTheOldTable) {
 }
 
 TEST(UciSession, StartupWithATableThatCannotBeAllocatedFails) {
-  if (SANITIZED) GTEST_SKIP() << "needs a plain build";
+  if (SANITIZED_BUILD) GTEST_SKIP() << "needs a plain build";
   EngineRun run = run_engine({"-use_hce", "-hash", "4096"}, "quit\n", make_temp_dir(), 10000, 1024);
   EXPECT_EQ(run.exit_code, 1) << run.output;
 }
