@@ -8,7 +8,7 @@
 #include "shell/network_setup.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/input_file.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
@@ -208,9 +208,14 @@ int load_config_file() {
   }
   char path[sizeof settings.config_file];
   copy_field(path, sizeof path, settings.config_file);
-  // A device such as /dev/zero would feed lines without end.
-  FILE* f = is_regular_file(path) ? std::fopen(path, "r") : nullptr;
-  if (!f) return 0;
+  // A device such as /dev/zero would feed lines without end, a pipe block the open.
+  InputFileStatus status;
+  FILE* f = open_input_file(path, "r", CONFIG_FILE_MAX_BYTES, &status);
+  if (!f) {
+    if (status != INPUT_FILE_MISSING)
+      print_linef("info string configuration file %s not read: %s", path, input_file_reason(status));
+    return 0;
+  }
   print_linef("info string loading parameters from %s", path);
   ++nesting;
   char line[255];
