@@ -8,6 +8,7 @@
 #include "shell/network_setup.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/path_field.h"
 #include "platform/input_file.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -74,6 +75,17 @@ static void set_use_nn(const char* name, const char* value) {
   shell_state.nn_mode = uint8_t(v);
 }
 
+// The whole name or nothing: a cut one would name another file.
+static bool set_path(const char* option, char* field, int size, const char* value) {
+  if (store_path(field, size, value)) return true;
+  print_linef("info string %s not changed: the name is longer than %d characters", option, size - 1);
+  return false;
+}
+// A value cut to the option limit must still be too long for its field, or a cut name could pass.
+static_assert(sizeof settings.nn_file <= OPTION_VALUE_LIMIT && sizeof settings.config_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.own_book_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.own_book2_file <= OPTION_VALUE_LIMIT && sizeof settings.syzygy_path <= OPTION_VALUE_LIMIT);
+
 static void clear_hash() {
   tt_clear();  // does nothing when the table is off or missing
   print_line("info string Hash table cleared");
@@ -104,7 +116,7 @@ void apply_option(const char* name, const char* value) {
   }
   if (is("ConfigFilePath")) {
     if (searching()) return;
-    copy_field(settings.config_file, sizeof settings.config_file, value);
+    if (!set_path("ConfigFilePath", settings.config_file, sizeof settings.config_file, value)) return;
     print_linef("info string ConfigFilePath set to '%s'", settings.config_file);
     load_config_file();
   } else if (is("Hash")) {
@@ -124,7 +136,7 @@ void apply_option(const char* name, const char* value) {
   } else if (is("NN_file")) {
     // The search threads read the network without locks: it is replaced only between searches.
     if (searching()) return;
-    copy_field(settings.nn_file, sizeof settings.nn_file, value);
+    if (!set_path("NN_file", settings.nn_file, sizeof settings.nn_file, value)) return;
     print_linef("info string NN_path set to '%s'", settings.nn_file);
     option_load_network();
   } else if (is("Use_NN_eval")) {
@@ -132,10 +144,10 @@ void apply_option(const char* name, const char* value) {
   } else if (is("OwnBook")) {
     settings.own_book = int16_t(set_number(name, yes(value) ? "1" : "0", 0, 1));
   } else if (is("OwnBook_File")) {
-    copy_field(settings.own_book_file, sizeof settings.own_book_file, value);
+    if (!set_path("OwnBook_File", settings.own_book_file, sizeof settings.own_book_file, value)) return;
     print_linef("info string OwnBook_File set to '%s'", settings.own_book_file);
   } else if (is("OwnBook2_File")) {
-    copy_field(settings.own_book2_file, sizeof settings.own_book2_file, value);
+    if (!set_path("OwnBook2_File", settings.own_book2_file, sizeof settings.own_book2_file, value)) return;
     print_linef("info string OwnBook2_File set to '%s'", settings.own_book2_file);
   } else if (is("OwnBook_Variety")) {
     settings.own_book_variety = int16_t(set_number(name, value, 0, 100));
@@ -153,7 +165,7 @@ void apply_option(const char* name, const char* value) {
       print_line("info string SyzygyPath not changed while a search runs");
       return;
     }
-    copy_field(settings.syzygy_path, sizeof settings.syzygy_path, value);
+    if (!set_path("SyzygyPath", settings.syzygy_path, sizeof settings.syzygy_path, value)) return;
     print_linef("info string SyzygyPath set to '%s'", settings.syzygy_path);
     init_tablebases(settings.syzygy_path);
   } else if (is("SyzygyProbeDepth6")) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include "search/records.h"
 #include "shell/numbers.h"
+#include "shell/output.h"
+#include "shell/path_field.h"
 #include "shell/settings.h"
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
@@ -19,7 +21,15 @@ int read_switches(int argc, char** argv) {
   SearchControl& sc = search_control;
   // A value switch given last reads an empty value.
   auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-  auto file_arg = [&](int& i, char* field, int limit) { copy_field(field, limit + 1, value(i)); };
+  // A file name is taken whole or the program does not start: a cut one would
+  // read or overwrite another file, or lose a folder of a path list.
+  bool refused = false;
+  auto file_arg = [&](int& i, char* field, int limit) {
+    const char* name = argv[i];
+    if (store_path(field, limit + 1, value(i))) return;
+    print_linef("%s: the name is longer than %d characters, not started", name, limit);
+    refused = true;
+  };
 
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -107,7 +117,7 @@ int read_switches(int argc, char** argv) {
       copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
     }
   }
-  return -1;
+  return refused ? 1 : -1;
 }
 
 void size_table_for_limits() {
