@@ -84,7 +84,8 @@ static bool set_path(const char* option, char* field, int size, const char* valu
 // A value cut to the option limit must still be too long for its field, or a cut name could pass.
 static_assert(sizeof settings.nn_file <= OPTION_VALUE_LIMIT && sizeof settings.config_file <= OPTION_VALUE_LIMIT &&
               sizeof settings.own_book_file <= OPTION_VALUE_LIMIT &&
-              sizeof settings.own_book2_file <= OPTION_VALUE_LIMIT && sizeof settings.syzygy_path <= OPTION_VALUE_LIMIT);
+              sizeof settings.own_book2_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.syzygy_path <= OPTION_VALUE_LIMIT);
 
 static void clear_hash() {
   tt_clear();  // does nothing when the table is off or missing
