@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 #include "book/book_fixture.h"
+#include "shell/console.h"
 #include "engine_process.h"
+#include "shell_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -229,6 +231,26 @@ TEST(HostileFiles, OptionsRefuseNamesTooLongForTheirFields) {
   EXPECT_TRUE(contains(all, "option name SyzygyPath type string default " + first + "\n")) << all;
   EXPECT_TRUE(contains(all, "option name OwnBook_File type string default \n")) << all;
   EXPECT_TRUE(contains(all, "option name OwnBook2_File type string default \n")) << all;
+}
+
+TEST(HostileFiles, ConsoleLoadRefusesANameLongerThanItsWord) {
+  prepare_shell_globals();
+  shell_state.protocol = PROTOCOL_CONSOLE;
+  std::string name = long_path(make_temp_dir(), 200);
+  // A game under the name cut to the word's size: loading it would read another file.
+  std::string cut = name.substr(0, CONSOLE_WORD_LIMIT);
+  write_text(cut, "[Event \"x\"]\n\n1. e4 e5 *\n");
+  auto load = [](const std::string& file) {
+    std::string line = "load " + file;
+    testing::internal::CaptureStdout();
+    console_command(line.data());
+    return testing::internal::GetCapturedStdout();
+  };
+  std::string out = load(name);
+  EXPECT_TRUE(contains(out, "can't read the file: its name is longer than 127 characters")) << out;
+  EXPECT_EQ(game_td->hist_len, 0);
+  load(cut);
+  EXPECT_EQ(game_td->hist_len, 2) << "the name that fits loads";
 }
 
 TEST(HostileFiles, IllegalBookEntriesAreLeftOutOfTheListingAndTheChoice) {
