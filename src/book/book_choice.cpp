@@ -1,5 +1,7 @@
 #include "book/book_choice.h"
 #include <cmath>
+#include "board/movegen.h"
+#include "book/polyglot.h"
 
 namespace {
 
@@ -14,6 +16,19 @@ int64_t random_point(int random_value, int64_t adjusted_sum) {
 }
 
 }  // namespace
+
+void book_drop_illegal(const Position* pos, BookCandidates* cands, BookCandidates* dropped) {
+  dropped->count = 0;
+  int kept = 0;
+  for (int i = 0; i < cands->count; ++i) {
+    const BookEntry& e = cands->entry[i];
+    Move m = polyglot_to_move_at(pos, e.move);
+    bool legal = m != MOVE_NONE && is_pseudo_legal(pos, m) && is_legal(pos, pos->side, m);
+    if (legal) cands->entry[kept++] = e;
+    else dropped->entry[dropped->count++] = e;
+  }
+  cands->count = kept;
+}
 
 void book_choose(const BookCandidates& cands, int variety, int random_value, BookChoice* out) {
   out->weight_sum = out->adjusted_sum = out->random_point = 0;

@@ -1,6 +1,7 @@
 // Choosing one move among a position's book entries by weight and variety.
 #pragma once
 #include <cstdint>
+#include "board/types.h"
 #include "book/book_file.h"
 
 // Variety at which the choice follows the book weights exactly.
@@ -17,6 +18,11 @@ struct BookChoice {
   int64_t random_point;                   // r, in 0..D-1
   int chosen;                             // index into the candidates, -1 when none
 };
+
+// Moves the entries whose move `pos` does not have (a damaged book, or a key
+// another position shares) from `cands` to `dropped`, both in file order, so
+// the legal entries are listed and chosen by their own weights.
+void book_drop_illegal(const Position* pos, BookCandidates* cands, BookCandidates* dropped);
 
 // Weighs the candidates for `variety` and picks one with the random value
 // `random_value` (0..BOOK_RANDOM_RANGE-1). No choice (chosen = -1) when there

@@ -1,6 +1,6 @@
 #include "book/book_file.h"
 #include <cstdio>
-#include "shell/platform.h"
+#include "platform/input_file.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ BookEntry book_entry_decode(const unsigned char* bytes) {
   return e;
 }
 
-int book_read_candidates(const char* path, uint64_t key, BookCandidates* out) {
+int book_read_candidates(const char* path, uint64_t key, BookCandidates* out, InputFileStatus* status) {
   out->count = 0;
+  if (status) *status = INPUT_FILE_OK;
   if (!path || !path[0]) return 0;
   // A directory, pipe or device could block or read forever: only plain files.
-  if (!is_regular_file(path)) return 0;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = open_input_file(path, "rb", INPUT_FILE_ANY_SIZE, status);
   if (!f) return 0;
   int64_t count = entry_count(f);
   if (count < 1) {

@@ -1,6 +1,7 @@
 // Reading the entries of one position from a Polyglot book file.
 #pragma once
 #include <cstdint>
+#include "platform/input_file.h"
 
 constexpr int BOOK_ENTRY_SIZE = 16;
 // More entries than any position has in a real book; the rest are ignored.
@@ -20,9 +21,9 @@ struct BookCandidates {
 
 // Collects the entries for `key` in file order, at most BOOK_MAX_CANDIDATES.
 // Returns their number: 0 when the path is empty, the file is not an ordinary
-// readable file, holds less than one entry, or does not have the key.
-// Only whole entries inside the file are ever read.
-int book_read_candidates(const char* path, uint64_t key, BookCandidates* out);
+// readable file (the reason in `status`, when given), holds less than one
+// entry, or does not have the key. Only whole entries inside the file are ever read.
+int book_read_candidates(const char* path, uint64_t key, BookCandidates* out, InputFileStatus* status = nullptr);
 
 // Big-endian entry bytes, as the format stores them.
 void book_entry_encode(const BookEntry& e, unsigned char* bytes);

@@ -5,6 +5,7 @@
 #include "eval/pst_defaults.h"
 #include "board/text_hook.h"
 #include "eval/eval_block.h"
+#include "platform/input_file.h"
 
 EvalParam param_table[PARAM_TABLE_SIZE];
 int param_count;
@@ -271,8 +272,17 @@ bool apply_params_line(const char* line) {
 }
 
 void load_params_file() {
-  FILE* f = std::fopen("params.txt", "r");
-  if (!f) return;
+  InputFileStatus status;
+  FILE* f = open_input_file(PARAMS_FILE, "r", PARAMS_FILE_MAX_BYTES, &status);
+  if (!f) {
+    // No file is the usual case; anything else the user should hear about.
+    if (status == INPUT_FILE_TOO_LARGE)
+      emit_textf(TEXT_NOTICE, "%s not read: larger than %lld bytes, using the built-in values", PARAMS_FILE,
+                 (long long)PARAMS_FILE_MAX_BYTES);
+    else if (status != INPUT_FILE_MISSING)
+      emit_textf(TEXT_NOTICE, "%s not read: %s, using the built-in values", PARAMS_FILE, input_file_reason(status));
+    return;
+  }
   char line[254];
   while (std::fgets(line, sizeof line, f)) {
     size_t len = std::strlen(line);

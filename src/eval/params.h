@@ -108,6 +108,10 @@ bool init_eval_params();
 void register_param(EvalParam** handle, const char* name, int mg, int eg);
 void register_pst(EvalParam** handles, const char* name);
 void set_next_param(const char* name, int mg, int eg);
+// The parameter file in the working folder, and the most it may hold: many
+// complete sets of the table's 998 lines.
+constexpr const char* PARAMS_FILE = "params.txt";
+constexpr int64_t PARAMS_FILE_MAX_BYTES = int64_t(1) << 20;
 void load_params_file();
 // One line of a parameter file; returns false when the line holds no entry.
 bool apply_params_line(const char* line);

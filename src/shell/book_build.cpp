@@ -3,7 +3,7 @@
 #include "book/book_builder.h"
 #include "book/line_reader.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/input_file.h"
 
 namespace {
 
@@ -19,9 +19,10 @@ void print_raw(const char* text) {
 
 int build_book(const char* pgn_path, uint32_t node_limit) {
   // Only an ordinary file: a device or directory could read without end.
-  FILE* pgn = is_regular_file(pgn_path) ? std::fopen(pgn_path, "r") : nullptr;
+  InputFileStatus status;
+  FILE* pgn = open_input_file(pgn_path, "r", INPUT_FILE_ANY_SIZE, &status);
   if (!pgn) {
-    print_linef("cannot read PGN file '%s': no book written", pgn_path);
+    print_linef("cannot read PGN file '%s' (%s): no book written", pgn_path, input_file_reason(status));
     return 1;
   }
   static BookBuilder builder;  // the list heads alone take 64 KB

@@ -52,19 +52,39 @@ void print_listing(const Position* pos, const BookCandidates& cands, const BookC
   print_linef("selecting %s", move);
 }
 
+bool quiet_console() { return shell_state.protocol != PROTOCOL_UCI && shell_state.noise >= QUIET_NOISE; }
+
+void print_dropped(const Position* pos, const BookCandidates& dropped) {
+  if (quiet_console()) return;
+  char line[96 + BOOK_MAX_CANDIDATES * 5];
+  int n = std::snprintf(line, sizeof line, "%sbook moves not legal here, left out: ", info_prefix());
+  char move[8];
+  for (int i = 0; i < dropped.count; ++i) {
+    squares_text(polyglot_to_move_at(pos, dropped.entry[i].move), move);
+    n += std::snprintf(line + n, sizeof line - size_t(n), "%s%s", i ? " " : "", move);
+  }
+  print_line(line);
+}
+
 }  // namespace
 
 Move book_probe(Position* pos, const char* path) {
-  static BookCandidates cands;  // 2 KB: kept off the stack of the main loop
-  if (book_read_candidates(path, polyglot_key(pos), &cands) == 0) return MOVE_NONE;
+  static BookCandidates cands, dropped;  // 2 KB each: kept off the stack of the main loop
+  InputFileStatus status;
+  if (book_read_candidates(path, polyglot_key(pos), &cands, &status) == 0) {
+    // A book that is not there says nothing; one that is there but cannot be read does.
+    if (status != INPUT_FILE_OK && status != INPUT_FILE_MISSING && !quiet_console())
+      print_linef("%sbook %s not read: %s", info_prefix(), path, input_file_reason(status));
+    return MOVE_NONE;
+  }
+  // A book is outside input: only moves the position really has are listed and weighed.
+  book_drop_illegal(pos, &cands, &dropped);
+  if (dropped.count) print_dropped(pos, dropped);
   BookChoice choice;
   book_choose(cands, settings.own_book_variety, std::rand() % BOOK_RANDOM_RANGE, &choice);
   if (choice.chosen < 0) return MOVE_NONE;
   print_listing(pos, cands, choice);
-  Move m = polyglot_to_move_at(pos, cands.entry[choice.chosen].move);
-  // A book is outside input: its move must be one the position really has.
-  if (m == MOVE_NONE || !is_pseudo_legal(pos, m) || !is_legal(pos, pos->side, m)) return MOVE_NONE;
-  return m;
+  return polyglot_to_move_at(pos, cands.entry[choice.chosen].move);
 }
 
 Move game_book_move() {

@@ -36,6 +36,17 @@ void split_console_words(const char* line, ConsoleWords* out) {
   }
 }
 
+bool console_word_cut(const ConsoleWords& words, int index) {
+  const char* p = words.line;
+  for (int w = 0; p && *p; ++w) {
+    while (*p == ' ') ++p;
+    size_t len = std::strcspn(p, " ");
+    if (w == index) return len > size_t(CONSOLE_WORD_LIMIT);
+    p += len;
+  }
+  return false;
+}
+
 void console_command(char* line) {
   static ConsoleWords words;
   split_console_words(line, &words);

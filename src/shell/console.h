@@ -12,6 +12,9 @@ struct ConsoleWords {
 using ConsoleHandler = void (*)(const ConsoleWords& words);
 
 void split_console_words(const char* line, ConsoleWords* out);
+// True when word `index` of the line was longer than CONSOLE_WORD_LIMIT and
+// holds only its start: a file name must not be used so.
+bool console_word_cut(const ConsoleWords& words, int index);
 void console_command(char* line);
 
 // Helpers the handlers share.

@@ -8,13 +8,20 @@
 #include "board/position.h"
 #include "shell/console.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/input_file.h"
+
+// The test positions "get" looks up by id.
+constexpr const char* CONSOLE_EPD_FILE = "test.epd";
 
 void console_get(const ConsoleWords& w) {
   char wanted[80];
   std::snprintf(wanted, sizeof wanted, "id \"%.74s\"", w.word[1]);
-  FILE* f = is_regular_file("test.epd") ? std::fopen("test.epd", "r") : nullptr;
-  if (!f) return;
+  InputFileStatus status;
+  FILE* f = open_input_file(CONSOLE_EPD_FILE, "r", INPUT_FILE_ANY_SIZE, &status);
+  if (!f) {
+    if (status != INPUT_FILE_MISSING) print_linef("can't read %s: %s", CONSOLE_EPD_FILE, input_file_reason(status));
+    return;
+  }
   char line[256] = "";
   char found[256] = "";
   while (std::fgets(line, 255, f)) {

@@ -10,6 +10,7 @@
 #include "board/notation.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "platform/input_file.h"
 #include "shell/platform.h"
 
 #include <string>
@@ -70,8 +71,13 @@ void console_load(const ConsoleWords& w) {
   print_linef("loading %s, tag %s\n", file, tag);
   SearchControl& sc = search_control;
   // Only an ordinary file: a device or a pipe could feed a line without end.
-  FILE* f = is_regular_file(file) ? std::fopen(file, "r") : nullptr;
+  // A name cut to the word's size would be another file.
+  InputFileStatus status = INPUT_FILE_MISSING;
+  bool cut = console_word_cut(w, 1);
+  FILE* f = cut ? nullptr : open_input_file(file, "r", INPUT_FILE_ANY_SIZE, &status);
   if (!f) {
+    if (cut) print_linef("can't read the file: its name is longer than %d characters", CONSOLE_WORD_LIMIT);
+    else if (status != INPUT_FILE_MISSING) print_linef("can't read %s: %s", file, input_file_reason(status));
     sc.clock[0] = sc.clock[1] = sc.level_time;
     return;
   }

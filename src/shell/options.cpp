@@ -8,7 +8,8 @@
 #include "shell/network_setup.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "shell/path_field.h"
+#include "platform/input_file.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
@@ -99,6 +100,18 @@ static void set_use_nn(const char* name, const char* value) {
   shell_state.nn_mode = uint8_t(v);
 }
 
+// The whole name or nothing: a cut one would name another file.
+static bool set_path(const char* option, char* field, int size, const char* value) {
+  if (store_path(field, size, value)) return true;
+  print_linef("info string %s not changed: the name is longer than %d characters", option, size - 1);
+  return false;
+}
+// A value cut to the option limit must still be too long for its field, or a cut name could pass.
+static_assert(sizeof settings.nn_file <= OPTION_VALUE_LIMIT && sizeof settings.config_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.own_book_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.own_book2_file <= OPTION_VALUE_LIMIT &&
+              sizeof settings.syzygy_path <= OPTION_VALUE_LIMIT);
+
 static void clear_hash() {
   tt_clear();  // does nothing when the table is off or missing
   print_line("info string Hash table cleared");
@@ -129,7 +142,7 @@ void apply_option(const char* name, const char* value) {
   }
   if (is("ConfigFilePath")) {
     if (refused_while_searching("ConfigFilePath")) return;
-    copy_field(settings.config_file, sizeof settings.config_file, value);
+    if (!set_path("ConfigFilePath", settings.config_file, sizeof settings.config_file, value)) return;
     print_linef("info string ConfigFilePath set to '%s'", settings.config_file);
     if (settings.config_file[0]) load_config_file();  // an empty path names no file
   } else if (is("Hash")) {
@@ -149,7 +162,7 @@ void apply_option(const char* name, const char* value) {
   } else if (is("NN_file")) {
     // The search threads read the network without locks: it is replaced only between searches.
     if (refused_while_searching("NN_file")) return;
-    copy_field(settings.nn_file, sizeof settings.nn_file, value);
+    if (!set_path("NN_file", settings.nn_file, sizeof settings.nn_file, value)) return;
     print_linef("info string NN_path set to '%s'", settings.nn_file);
     option_load_network();
   } else if (is("Use_NN_eval")) {
@@ -157,10 +170,10 @@ void apply_option(const char* name, const char* value) {
   } else if (is("OwnBook")) {
     set_yes_no(name, value, &settings.own_book);
   } else if (is("OwnBook_File")) {
-    copy_field(settings.own_book_file, sizeof settings.own_book_file, value);
+    if (!set_path("OwnBook_File", settings.own_book_file, sizeof settings.own_book_file, value)) return;
     print_linef("info string OwnBook_File set to '%s'", settings.own_book_file);
   } else if (is("OwnBook2_File")) {
-    copy_field(settings.own_book2_file, sizeof settings.own_book2_file, value);
+    if (!set_path("OwnBook2_File", settings.own_book2_file, sizeof settings.own_book2_file, value)) return;
     print_linef("info string OwnBook2_File set to '%s'", settings.own_book2_file);
   } else if (is("OwnBook_Variety")) {
     set_short(name, value, 0, 100, &settings.own_book_variety);
@@ -173,8 +186,9 @@ void apply_option(const char* name, const char* value) {
   } else if (is("Clear_Hash")) {
     if (!refused_while_searching("Hash table", "cleared")) clear_hash();
   } else if (is("SyzygyPath")) {
+    // The running search reads the tables: they cannot be replaced under it.
     if (refused_while_searching("SyzygyPath")) return;
-    copy_field(settings.syzygy_path, sizeof settings.syzygy_path, value);
+    if (!set_path("SyzygyPath", settings.syzygy_path, sizeof settings.syzygy_path, value)) return;
     print_linef("info string SyzygyPath set to '%s'", settings.syzygy_path);
     init_tablebases(settings.syzygy_path);
   } else if (is("SyzygyProbeDepth6")) {
@@ -229,10 +243,12 @@ int load_config_file() {
   }
   char path[sizeof settings.config_file];
   copy_field(path, sizeof path, settings.config_file);
-  // A device such as /dev/zero would feed lines without end.
-  FILE* f = is_regular_file(path) ? std::fopen(path, "r") : nullptr;
+  // A device such as /dev/zero would feed lines without end, a pipe block the open.
+  // Only a named file is read, so a missing one is a mistake worth a line too.
+  InputFileStatus status;
+  FILE* f = open_input_file(path, "r", CONFIG_FILE_MAX_BYTES, &status);
   if (!f) {
-    print_linef("info string cannot read the configuration file %s", path);
+    print_linef("info string configuration file %s not read: %s", path, input_file_reason(status));
     return 0;
   }
   print_linef("info string loading parameters from %s", path);

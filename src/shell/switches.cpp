@@ -7,6 +7,7 @@
 #include "search/records.h"
 #include "shell/numbers.h"
 #include "shell/output.h"
+#include "shell/path_field.h"
 #include "shell/settings.h"
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
@@ -21,7 +22,15 @@ int read_switches(int argc, char** argv) {
   SearchControl& sc = search_control;
   // A value switch given last reads an empty value.
   auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-  auto file_arg = [&](int& i, char* field, int limit) { copy_field(field, limit + 1, value(i)); };
+  // A file name is taken whole or the program does not start: a cut one would
+  // read or overwrite another file, or lose a folder of a path list.
+  bool refused = false;
+  auto file_arg = [&](int& i, char* field, int limit) {
+    const char* name = argv[i];
+    if (store_path(field, limit + 1, value(i))) return;
+    print_linef("%s: the name is longer than %d characters, not started", name, limit);
+    refused = true;
+  };
   // A number that is not wholly one (a missing one too) ends the start: the
   // tool or engine would otherwise run with a setting nobody asked for.
   bool bad_number = false;
@@ -139,7 +148,7 @@ int read_switches(int argc, char** argv) {
       print_linef("unknown switch '%s' (rilk --help lists them)", a);
       return 1;
     }
-    if (bad_number) return 1;
+    if (bad_number || refused) return 1;
   }
   return -1;
 }

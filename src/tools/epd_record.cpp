@@ -1,9 +1,11 @@
 #include "tools/epd_record.h"
 #include <cstring>
+#include "board/fen_fields.h"
 
 namespace {
 
 constexpr int POSITION_FIELDS = 4;
+static_assert(EPD_POSITION_SIZE == 128, "the refusal below names the longest position");
 
 void store(char* field, int size, const char* text, int len, bool* present) {
   if (len > size - 1) len = size - 1;
@@ -14,22 +16,28 @@ void store(char* field, int size, const char* text, int len, bool* present) {
 
 }  // namespace
 
-bool parse_epd(const char* line, EpdRecord* r) {
+bool parse_epd(const char* line, EpdRecord* r, const char** why) {
   std::memset(r, 0, sizeof *r);
+  auto refuse = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
   const char* p = line;
   int fields = 0;
   while (fields < POSITION_FIELDS) {
     while (*p == ' ') ++p;
-    if (!*p || *p == '\n' || *p == '\r') return false;
+    if (!*p || *p == '\n' || *p == '\r') return refuse("fewer than four fields");
     while (*p && *p != ' ' && *p != '\n' && *p != '\r') ++p;
     ++fields;
   }
   const char* start = line;
   while (*start == ' ') ++start;
   int len = int(p - start);
-  if (len > EPD_POSITION_SIZE - 1) return false;
+  if (len > EPD_POSITION_SIZE - 1) return refuse("the position is longer than 127 characters");
   std::memcpy(r->position, start, size_t(len));
   r->position[len] = 0;
+  // Three fields and an operation would read the opcode as castling rights.
+  if (const char* fault = fen_fields_fault(r->position)) return refuse(fault);
   // The counters of a full FEN, when present.
   while (*p == ' ' || (*p >= '0' && *p <= '9')) ++p;
 

@@ -19,9 +19,10 @@ struct EpdRecord {
   bool has_bm, has_am, has_c0, has_gr, has_ce, has_sc, has_id;
 };
 
-// Splits a line; false when it has no position of four fields that fits.
-// An operation without its closing ';' is ignored with everything after it.
-bool parse_epd(const char* line, EpdRecord* r);
+// Splits a line; false when it does not start with the four fields of a FEN
+// position that fit the field, with the reason in `why` when given. An
+// operation without its closing ';' is ignored with everything after it.
+bool parse_epd(const char* line, EpdRecord* r, const char** why = nullptr);
 
 // Calls `each` for every word of `text` split at the characters in `separators`.
 template <typename F>

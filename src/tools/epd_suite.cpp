@@ -34,8 +34,15 @@ struct SuiteTotals {
   int points_possible = 0;
 };
 
-bool is_comment_or_short(const char* line) {
-  return line[0] == ' ' || line[0] == '#' || line[0] == ';' || std::strlen(line) < size_t(MIN_RECORD_LENGTH);
+// Lines a suite holds on purpose besides its records: said nothing about.
+bool is_comment_or_blank(const char* line) { return line[0] == '#' || line[0] == ';' || blank_line(line); }
+
+// Why a line is not a record to search, or null when it may be one.
+const char* unreadable_record(const char* line, EpdRecord* r) {
+  if (line[0] == ' ') return "it begins with a space";
+  if (std::strlen(line) < size_t(MIN_RECORD_LENGTH)) return "too short for a position";
+  const char* why = nullptr;
+  return parse_epd(line, r, &why) ? nullptr : why;
 }
 
 // Coordinate text that reads back as the same move: a promotion keeps its piece.
@@ -74,11 +81,11 @@ void print_summary(const SuiteTotals& t) {
 }
 
 // Sets up the record's position; false (with the reason) when it cannot be searched.
-bool set_record_position(const EpdRecord& r, int number) {
+bool set_record_position(const EpdRecord& r, int line_number) {
   Position* pos = &game_td->pos;
   if (set_from_fen(pos, r.position) == -1) drop_unfit_castling(pos);
   if (const char* why = position_unsound_reason(pos)) {
-    print_linef("record %d not searched: %s", number, why);
+    print_linef("line %d not searched: %s", line_number, why);
     return false;
   }
   return true;
@@ -100,10 +107,13 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   static char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0;
   while (read_tool_line(in, line, &line_number)) {
-    if (is_comment_or_short(line)) continue;
+    if (is_comment_or_blank(line)) continue;
     EpdRecord r;
-    if (!parse_epd(line, &r)) continue;
-    if (!set_record_position(r, t.positions + 1)) continue;
+    if (const char* why = unreadable_record(line, &r)) {
+      print_linef("line %d not searched: %s", line_number, why);
+      continue;
+    }
+    if (!set_record_position(r, line_number)) continue;
     int number = ++t.positions;
     if (!quiet) {
       print_linef("pos= %d", number);
@@ -115,7 +125,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     run_tool_search(wait);
     bool quit = shell_state.quit;
     // A command read during the search may have set up another game.
-    if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, number);
+    if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);
 
     double elapsed = sc.elapsed.load(std::memory_order_relaxed);
     uint64_t nodes = sc.totals[0];

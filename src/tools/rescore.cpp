@@ -107,9 +107,13 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   static char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0, written = 0, code = 0;
   while (read_tool_line(in, line, &line_number)) {
-    if (is_comment(line)) continue;
+    if (is_comment(line) || blank_line(line)) continue;
     EpdRecord r;
-    if (!parse_epd(line, &r)) continue;
+    const char* not_epd = nullptr;
+    if (!parse_epd(line, &r, &not_epd)) {
+      print_linef("line %d skipped: %s", line_number, not_epd);
+      continue;
+    }
     int ce = r.has_ce ? int(std::strtol(r.ce, nullptr, 10)) : CE_ABSENT;
     double g = r.has_gr ? std::strtod(r.gr, nullptr) : result_probability(ce);
     if (r.has_ce && r.has_gr && stored_labels_contradict(g, result_probability(ce))) continue;

@@ -1,4 +1,5 @@
 #include "tools/text_lines.h"
+#include <cstring>
 #include "shell/output.h"
 
 bool read_text_line(FILE* f, char* out, int capacity, bool* too_long) {
@@ -25,3 +26,5 @@ bool read_tool_line(FILE* f, char* out, int* line_number) {
   }
   return false;
 }
+
+bool blank_line(const char* line) { return line[std::strspn(line, " \t\r")] == 0; }

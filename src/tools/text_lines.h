@@ -14,3 +14,6 @@ bool read_text_line(FILE* f, char* out, int capacity, bool* too_long);
 // TOOL_LINE_LIMIT + 1), counting every line read in `line_number`; a longer line is
 // reported and skipped. False at the end of the file.
 bool read_tool_line(FILE* f, char* out, int* line_number);
+
+// A line of nothing but blanks: files hold them between records on purpose.
+bool blank_line(const char* line);

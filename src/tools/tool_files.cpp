@@ -1,6 +1,7 @@
 #include "tools/tool_files.h"
 #include <cstring>
 #include "shell/output.h"
+#include "platform/input_file.h"
 #include "shell/platform.h"
 
 namespace {
@@ -14,17 +15,14 @@ bool is_input(const char* in_path, const char* out_path) {
 bool open_tool_files(const char* in_path, const char* in_mode, const char* out_path, const char* other_out, FILE** in,
                      FILE** out) {
   *in = *out = nullptr;
-  if (!is_regular_file(in_path)) {
-    print_linef("can't read %s: not an ordinary file", in_path);
-    return false;
-  }
   if (is_input(in_path, out_path) || is_input(in_path, other_out)) {
     print_linef("output file %s is the input file: nothing done", out_path);
     return false;
   }
-  *in = std::fopen(in_path, in_mode);
+  InputFileStatus status;
+  *in = open_input_file(in_path, in_mode, INPUT_FILE_ANY_SIZE, &status);
   if (!*in) {
-    print_linef("can't open %s", in_path);
+    print_linef("can't read %s: %s", in_path, input_file_reason(status));
     return false;
   }
   *out = std::fopen(out_path, "w");

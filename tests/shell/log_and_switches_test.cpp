@@ -80,8 +80,9 @@ TEST(Switches, ClampAndApplyInOrder) {
   switches({"-threads", "500"});
   EXPECT_EQ(settings.threads, 160);
 
-  switches({"-cfg", std::string(300, 'c')});
-  EXPECT_EQ(std::string(settings.config_file), std::string(143, 'c'));
+  // A name too long for its field is refused, never cut, and the program does not start.
+  EXPECT_EQ(switches({"-cfg", std::string(300, 'c')}), 1);
+  EXPECT_STREQ(settings.config_file, "");
   // A number switch given last has no number: the start ends.
   EXPECT_EQ(switches({"-use_hce", "-hash"}), 1);
 }

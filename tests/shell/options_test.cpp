@@ -71,13 +71,17 @@ TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
   EXPECT_EQ(search_control.hash_mb, 2);
 }
 
-TEST(ApplyOption, StringsAreCutToTheirFields) {
+TEST(ApplyOption, NamesTooLongForTheirFieldsAreRefusedWhole) {
   prepare_shell_globals();
-  std::string longname(400, 'p');
-  apply_option("SyzygyPath", longname.c_str());
-  EXPECT_EQ(std::string(settings.syzygy_path), std::string(143, 'p'));
-  apply_option("NN_file", longname.c_str());
-  EXPECT_EQ(std::string(settings.nn_file), std::string(149, 'p'));
+  std::snprintf(settings.syzygy_path, sizeof settings.syzygy_path, "%s", "/tables");
+  std::string nn_before = settings.nn_file;
+  apply_option("SyzygyPath", std::string(144, 'p').c_str());
+  EXPECT_STREQ(settings.syzygy_path, "/tables");
+  apply_option("NN_file", std::string(150, 'p').c_str());
+  EXPECT_EQ(settings.nn_file, nn_before);
+  // The longest name that fits is taken as it is.
+  apply_option("OwnBook_File", std::string(143, 'b').c_str());
+  EXPECT_EQ(std::string(settings.own_book_file), std::string(143, 'b'));
 }
 
 TEST(ApplyOption, NetworkEvaluationNeedsALoadedNetwork) {
@@ -131,11 +135,12 @@ TEST(ConfigFile, MissingFileChangesNothing) {
 TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
   prepare_shell_globals();
   std::string dir = make_temp_dir();
-  // The tail of an over-long line must not be read as a line of its own.
+  // The tail of an over-long line must not be read as a line of its own,
+  // and the name it held is not taken cut.
   load(write_file(dir, "long.cfg", "OwnBook_File = " + std::string(400, 'b') + " Contempt=99\nMultiPV = 3\n"));
   EXPECT_EQ(settings.contempt, 0);
   EXPECT_EQ(settings.multipv, 3);
-  EXPECT_EQ(std::string(settings.own_book_file), std::string(143, 'b'));
+  EXPECT_STREQ(settings.own_book_file, "");
 }
 
 TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {

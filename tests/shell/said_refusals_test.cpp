@@ -159,13 +159,13 @@ TEST(ConfigRefusals, AFileThatCannotBeReadIsNamed) {
   const Case cases[] = {
       {{"-use_hce", "-cfg", "missing.cfg"},
        "isready\nquit\n",
-       "info string cannot read the configuration file missing.cfg"},
+       "info string configuration file missing.cfg not read: no such file"},
       {{"-use_hce"},
        "setoption name ConfigFilePath value missing.cfg\nisready\nquit\n",
-       "info string cannot read the configuration file missing.cfg"},
+       "info string configuration file missing.cfg not read: no such file"},
       {{"-use_hce", "-cfg", "folder.cfg"},
        "isready\nquit\n",
-       "info string cannot read the configuration file folder.cfg"},
+       "info string configuration file folder.cfg not read: not an ordinary file"},
   };
   for (const Case& c : cases) {
     EngineRun run = run_engine(c.args, c.input, dir);

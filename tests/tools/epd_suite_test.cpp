@@ -190,7 +190,7 @@ TEST(EpdSuiteBinary, ResultRecordsKeepTheLineAndPromotionsReadBack) {
                                   "8/8/8/8/8/8/8/8 w - - bm e4;\n");
   EngineRun run = run_engine({"-use_hce", "-quiet", "-d", "6", "-anepd", suite, "-o", "out.epd"}, "", dir, 60000);
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("record 3 not searched"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("line 3 not searched"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("1 / 2 correct best moves"), std::string::npos) << run.output;
   std::vector<std::string> records = split_lines(read_file(dir + "/out.epd"));
   ASSERT_EQ(records.size(), 2u);
