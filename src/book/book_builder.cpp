@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/polyglot.h"
+#include "book/replaced_file.h"
 #include "search/records.h"
 
 namespace {
@@ -226,10 +227,9 @@ const BookNode* book_builder_find(const BookBuilder* b, uint64_t key, Move move)
 }
 
 int64_t book_builder_write(const BookBuilder* b, const char* path) {
-  char part[1024];
-  if (std::snprintf(part, sizeof part, "%s.part", path) >= int(sizeof part)) return -1;
-  FILE* f = std::fopen(part, "wb");
-  if (!f) return -1;
+  ReplacedFile out;
+  if (!replaced_file_open(&out, path, "wb")) return -1;
+  FILE* f = out.f;
   KeptEntry* kept = nullptr;
   int kept_capacity = 0;
   int64_t written = 0;
@@ -262,11 +262,9 @@ int64_t book_builder_write(const BookBuilder* b, const char* path) {
     }
   }
   std::free(kept);
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(part, path) != 0) ok = false;
   if (!ok) {
-    std::remove(part);
+    replaced_file_discard(&out);
     return -1;
   }
-  return written;
+  return replaced_file_commit(&out) ? written : -1;
 }

@@ -102,16 +102,14 @@ void read_comment(ScanReader* r, const PgnItem& item) {
 }  // namespace
 
 int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* bm_path) {
-  FILE *in, *out;
-  if (!open_tool_files(pgn_path, "rb", out_path, mode == SCAN_LISTING ? bm_path : nullptr, &in, &out)) return 1;
   // The mistakes file has lines in mode 1 only; other modes leave an earlier one alone.
-  FILE* bm_out = mode == SCAN_LISTING ? std::fopen(bm_path, "w") : nullptr;
-  if (mode == SCAN_LISTING && !bm_out) {
-    print_linef("can't create %s", bm_path);
-    std::fclose(in);
-    std::fclose(out);
-    return 1;
-  }
+  const char* paths[] = {out_path, bm_path};
+  ReplacedFile outs[2];
+  int out_count = mode == SCAN_LISTING ? 2 : 1;
+  FILE* in;
+  if (!open_tool_job(pgn_path, "rb", paths, outs, out_count, &in)) return 1;
+  FILE* out = outs[0].f;
+  FILE* bm_out = mode == SCAN_LISTING ? outs[1].f : nullptr;
   static char out_buffer[WRITE_BUFFER];
   std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
 
@@ -136,12 +134,11 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   std::fputc('\n', out);
 
   std::fclose(in);
-  bool write_failed = std::fclose(out) != 0;
-  if (bm_out) write_failed |= std::fclose(bm_out) != 0;
+  // A file read only in part replaces nothing.
+  if (read_failed) print_linef("error reading %s: nothing written", pgn_path);
+  bool written = close_tool_outputs(outs, out_count, !read_failed);
   // Leave the game position a search could start from.
   set_from_fen(&game_td->pos, START_FEN);
-  if (read_failed) print_linef("error reading %s", pgn_path);
-  if (write_failed) print_linef("error writing %s", out_path);
   print_linef("games= %d, positions= %d", o.games, o.positions);
-  return read_failed || write_failed ? 1 : 0;
+  return read_failed || !written ? 1 : 0;
 }

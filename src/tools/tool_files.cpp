@@ -5,8 +5,27 @@
 
 namespace {
 
-bool is_input(const char* in_path, const char* out_path) {
-  return out_path && (same_file(in_path, out_path) || std::strcmp(in_path, out_path) == 0);
+bool same_path(const char* a, const char* b) { return a && b && (same_file(a, b) || std::strcmp(a, b) == 0); }
+
+// Input readable, and no output that is the input: false with a message otherwise.
+bool input_fits(const char* in_path, const char* const* out_paths, int count) {
+  if (!is_regular_file(in_path)) {
+    print_linef("can't read %s: not an ordinary file", in_path);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (same_path(in_path, out_paths[i])) {
+      print_linef("output file %s is the input file: nothing done", out_paths[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+FILE* open_input(const char* in_path, const char* in_mode) {
+  FILE* in = std::fopen(in_path, in_mode);
+  if (!in) print_linef("can't open %s", in_path);
+  return in;
 }
 
 }  // namespace
@@ -14,19 +33,9 @@ bool is_input(const char* in_path, const char* out_path) {
 bool open_tool_files(const char* in_path, const char* in_mode, const char* out_path, const char* other_out, FILE** in,
                      FILE** out) {
   *in = *out = nullptr;
-  if (!is_regular_file(in_path)) {
-    print_linef("can't read %s: not an ordinary file", in_path);
-    return false;
-  }
-  if (is_input(in_path, out_path) || is_input(in_path, other_out)) {
-    print_linef("output file %s is the input file: nothing done", out_path);
-    return false;
-  }
-  *in = std::fopen(in_path, in_mode);
-  if (!*in) {
-    print_linef("can't open %s", in_path);
-    return false;
-  }
+  const char* outs[] = {out_path, other_out};
+  if (!input_fits(in_path, outs, other_out ? 2 : 1)) return false;
+  if (!(*in = open_input(in_path, in_mode))) return false;
   *out = std::fopen(out_path, "w");
   if (!*out) {
     print_linef("can't create %s", out_path);
@@ -35,4 +44,43 @@ bool open_tool_files(const char* in_path, const char* in_mode, const char* out_p
     return false;
   }
   return true;
+}
+
+bool open_tool_job(const char* in_path, const char* in_mode, const char* const* out_paths, ReplacedFile* outs,
+                   int count, FILE** in) {
+  *in = nullptr;
+  for (int i = 0; i < count; ++i) outs[i].f = nullptr;
+  if (!input_fits(in_path, out_paths, count)) return false;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < i; ++j) {
+      if (same_path(out_paths[i], out_paths[j])) {
+        print_linef("output files %s and %s are the same file: nothing done", out_paths[j], out_paths[i]);
+        return false;
+      }
+    }
+  }
+  if (!(*in = open_input(in_path, in_mode))) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!replaced_file_open(&outs[i], out_paths[i], "w")) {
+      print_linef("can't create %s", out_paths[i]);
+      close_tool_outputs(outs, i, false);
+      std::fclose(*in);
+      *in = nullptr;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool close_tool_outputs(ReplacedFile* outs, int count, bool keep) {
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    if (!keep) {
+      replaced_file_discard(&outs[i]);
+    } else if (!replaced_file_commit(&outs[i])) {
+      print_linef("error writing %s", outs[i].path);
+      ok = false;
+    }
+  }
+  return ok;
 }
