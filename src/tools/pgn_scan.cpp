@@ -106,6 +106,10 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   const char* paths[] = {out_path, bm_path};
   ReplacedFile outs[2];
   int out_count = mode == SCAN_LISTING ? 2 : 1;
+  if (mode == SCAN_LISTING && tool_paths_same(out_path, bm_path)) {
+    print_linef("output file %s is the mistakes file %s: nothing done", out_path, bm_path);
+    return 1;
+  }
   FILE* in;
   if (!open_tool_job(pgn_path, "rb", paths, outs, out_count, &in)) return 1;
   FILE* out = outs[0].f;

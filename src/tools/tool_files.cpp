@@ -5,8 +5,6 @@
 
 namespace {
 
-bool same_path(const char* a, const char* b) { return a && b && (same_file(a, b) || std::strcmp(a, b) == 0); }
-
 // Input readable, and no output that is the input: false with a message otherwise.
 bool input_fits(const char* in_path, const char* const* out_paths, int count) {
   if (!is_regular_file(in_path)) {
@@ -14,7 +12,7 @@ bool input_fits(const char* in_path, const char* const* out_paths, int count) {
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    if (same_path(in_path, out_paths[i])) {
+    if (tool_paths_same(in_path, out_paths[i])) {
       print_linef("output file %s is the input file: nothing done", out_paths[i]);
       return false;
     }
@@ -29,6 +27,10 @@ FILE* open_input(const char* in_path, const char* in_mode) {
 }
 
 }  // namespace
+
+bool tool_paths_same(const char* a, const char* b) {
+  return a && b && (same_file(a, b) || std::strcmp(a, b) == 0);
+}
 
 bool open_tool_files(const char* in_path, const char* in_mode, const char* out_path, const char* other_out, FILE** in,
                      FILE** out) {
@@ -52,9 +54,14 @@ bool open_tool_job(const char* in_path, const char* in_mode, const char* const* 
   for (int i = 0; i < count; ++i) outs[i].f = nullptr;
   if (!input_fits(in_path, out_paths, count)) return false;
   for (int i = 0; i < count; ++i) {
+    // Found now, not when the finished file could not take its place.
+    if (file_exists(out_paths[i]) && !is_regular_file(out_paths[i])) {
+      print_linef("can't create %s: not an ordinary file", out_paths[i]);
+      return false;
+    }
     for (int j = 0; j < i; ++j) {
-      if (same_path(out_paths[i], out_paths[j])) {
-        print_linef("output files %s and %s are the same file: nothing done", out_paths[j], out_paths[i]);
+      if (tool_paths_same(out_paths[i], out_paths[j])) {
+        print_linef("output file %s is also %s: nothing done", out_paths[j], out_paths[i]);
         return false;
       }
     }

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include "book/replaced_file.h"
 
+// True when both paths name one file, by name or, for existing files, by inode.
+bool tool_paths_same(const char* a, const char* b);
+
 // Opens `in_path` for reading (`in_mode`, "r" or "rb") and creates `out_path`. Refuses an input
 // that is not an ordinary file and an output that is the input, or `other_out` when given: writing
 // would destroy what is being read. Prints why and returns false with nothing left open.
