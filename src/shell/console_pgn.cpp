@@ -60,18 +60,18 @@ void move_number(int plies, int first_side, char* out, size_t size) {
   std::snprintf(out, size, "%d%s", n / 2 + 1, (n & 1) ? "..." : ".");
 }
 
-// Sets the position of a FEN tag; false (with a message) when it is refused.
+// Sets the position of a FEN tag; false (with a message, and the standard
+// start position) when the board refuses it.
 bool play_fen_tag(const char* tag_line, int game) {
   char fen[FEN_TEXT_SIZE];
   pgn_tag_value(tag_line, fen, sizeof fen);
-  const char* reason = nullptr;
-  int r = set_from_fen_checked(&game_td->pos, fen, &reason);
-  if (r == -2) {
-    print_linef("FEN tag of game %d refused (%s), loading stopped", game, reason ? reason : "not a position");
-    return false;
-  }
-  if (r == -1) drop_unfit_castling(&game_td->pos);
-  return true;
+  Position* pos = &game_td->pos;
+  if (set_from_fen(pos, fen) != 0) drop_unfit_castling(pos);
+  const char* reason = position_unsound_reason(pos);
+  if (!reason) return true;
+  set_from_fen(pos, START_FEN);
+  print_linef("FEN tag of game %d refused (%s), loading stopped", game, reason);
+  return false;
 }
 
 // Plays one move of the game; false at a text that is not a move of the
