@@ -97,6 +97,23 @@ TEST(PgnFiles, LineEndsAndNulBytesReadAlikeInEveryTool) {
   }
 }
 
+// Variations are not the game, and zero-style castling is castling: the whole
+// game is replayed, every scored move written.
+TEST(PgnFiles, ScannerReadsTheMainLineOnly) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/v.pgn",
+             "[Event \"v\"]\n[Result \"1-0\"]\n\n1. e4 {+0.20/10 0.1s} e5 {-0.20/10 0.1s} 2. Nf3 {+0.30/10 0.1s}\n"
+             "(2. d4 exd4 (2... d6) 3. c3) Nc6 {-0.30/10 0.1s} 3. Bc4 {+0.25/10 0.1s} Nf6 {-0.25/10 0.1s}\n"
+             "4. 0-0 {+0.40/10 0.1s} Bc5 {-0.40/10 0.1s} 5. d3 {+0.10/10 0.1s} 0-0 {-0.10/10 0.1s} 1-0\n");
+  EngineRun r = run_engine({"-use_hce", "-scan_pgn3", "v.pgn"}, "", dir, 30000);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "games= 1, positions= 10")) << r.output;
+  std::vector<std::string> lines = split_lines(read_file(dir + "/tmp.epd"));
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[4], "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 4 bm Bc4; ce 25;");
+  EXPECT_EQ(lines[9], "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQ1RK1 b kq - 0 9 bm 0-0; ce -10;");
+}
+
 class PgnToolFiles : public ::testing::Test {
  protected:
   void SetUp() override {
