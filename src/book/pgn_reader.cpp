@@ -7,9 +7,7 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_control(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ends_word(char c) {
-  return is_blank(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';' || c == '[';
-}
+bool ends_word(char c) { return is_blank(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';' || c == '['; }
 
 bool is_result(const char* w) {
   return !std::strcmp(w, "1-0") || !std::strcmp(w, "0-1") || !std::strcmp(w, "1/2-1/2") || !std::strcmp(w, "*");

@@ -29,12 +29,12 @@ constexpr int PGN_PART_SIZE = 4096;
 struct PgnReader {
   FILE* f;
   char part[PGN_PART_SIZE];
-  int at, len;       // place in the piece in hand
-  bool more;         // the piece's line goes on in the next piece
-  bool line_start;   // the next piece begins a line
-  bool has_part;     // `part` holds text not yet gone through
-  bool done;         // the end of the file was reached
-  int line;          // number of the line in hand
+  int at, len;      // place in the piece in hand
+  bool more;        // the piece's line goes on in the next piece
+  bool line_start;  // the next piece begins a line
+  bool has_part;    // `part` holds text not yet gone through
+  bool done;        // the end of the file was reached
+  int line;         // number of the line in hand
   int comment_depth;
   int variation_depth;
   bool in_rest_comment;  // after ";" to the end of the line

@@ -18,8 +18,8 @@ struct ScanReader {
   int mode;
   PgnGame game;
   bool skip;
-  int move_line;   // line of the last move seen
-  bool line_read;  // whether the moves of that line are collected
+  int move_line;                   // line of the last move seen
+  bool line_read;                  // whether the moves of that line are collected
   char comment[PGN_TEXT_MAX + 1];  // the comments after the last move, joined
   int comment_len;
 };

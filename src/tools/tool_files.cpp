@@ -28,9 +28,7 @@ FILE* open_input(const char* in_path, const char* in_mode) {
 
 }  // namespace
 
-bool tool_paths_same(const char* a, const char* b) {
-  return a && b && (same_file(a, b) || std::strcmp(a, b) == 0);
-}
+bool tool_paths_same(const char* a, const char* b) { return a && b && (same_file(a, b) || std::strcmp(a, b) == 0); }
 
 bool open_tool_files(const char* in_path, const char* in_mode, const char* out_path, const char* other_out, FILE** in,
                      FILE** out) {

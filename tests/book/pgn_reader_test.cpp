@@ -75,7 +75,10 @@ TEST(PgnReader, LineEndsAndNulBytesReadAlike) {
     std::string text = std::string("[Event \"x\"]") + end + end + "1. e4 e5" + end + "2. Nf3 1-0" + end;
     EXPECT_EQ(items(text), expected) << int(end[0]) << " " << int(end[1]);
   }
-  EXPECT_EQ(items(std::string("[Event \"x\"]\n1. e\0" "4 e5 2. N\0f3 1-0", 33)), expected);
+  EXPECT_EQ(items(std::string("[Event \"x\"]\n1. e\0"
+                              "4 e5 2. N\0f3 1-0",
+                              33)),
+            expected);
 }
 
 TEST(PgnReader, LongTextIsCutAndLongLinesReadWhole) {

@@ -114,8 +114,9 @@ TEST_F(ConsolePgn, EverySampleGameLoadsSavesAndReadsBackTheSame) {
   std::string text = read_file(dir + "/tmp.pgn");
   EXPECT_EQ(text.rfind("[Event \"Unknown\"]\n[Site \"?\"]\n[Date \"", 0), 0u) << text.substr(0, 400);
   EXPECT_TRUE(contains(text, "\"]\n[Round \"-\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \""));
-  EXPECT_TRUE(contains(text, "[SetUp \"1\"]\n[FEN \"r1bqkb1r/pppp1p1p/2n4n/4p1p1/6PP/8/PPPPPP1N/RNBQKB1R w KQkq - 0 1\"]\n"
-                             "\n1. d4 gxh4 2. d5 Nb4 "))
+  EXPECT_TRUE(contains(text,
+                       "[SetUp \"1\"]\n[FEN \"r1bqkb1r/pppp1p1p/2n4n/4p1p1/6PP/8/PPPPPP1N/RNBQKB1R w KQkq - 0 1\"]\n"
+                       "\n1. d4 gxh4 2. d5 Nb4 "))
       << text.substr(0, 800);
   for (const std::string& line : split_lines(text)) EXPECT_LT(line.size(), 80u) << line;
 }
@@ -136,8 +137,9 @@ TEST_F(ConsolePgn, LoadReadsTheSetUpPositionSkipsVariationsAndTakesZeroCastling)
   EXPECT_EQ(loaded[0], expected);
   // Black moved first: the export numbers from "1..." after its FEN tag.
   std::string saved = read_file(dir + "/tmp.pgn");
-  EXPECT_TRUE(contains(saved, "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\"]\n\n"
-                              "1... e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O Bc5 5. d3 O-O *\n"))
+  EXPECT_TRUE(contains(saved,
+                       "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\"]\n\n"
+                       "1... e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O Bc5 5. d3 O-O *\n"))
       << saved;
   EXPECT_EQ(standard_reader_moves(dir, "tmp.pgn"), std::vector<Moves>{expected});
 }

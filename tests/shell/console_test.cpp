@@ -233,7 +233,8 @@ TEST_F(ConsoleFiles, LoadReadsStandardAlgebraicMoves) {
   ss << in.rdbuf();
   std::string text = ss.str();
   EXPECT_EQ(text.find("[Event \"Unknown\"]\n[Site \"?\"]\n[Date \""), 0u) << text;
-  EXPECT_NE(text.find("\"]\n[Round \"-\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"),
+  EXPECT_NE(text.find(
+                "\"]\n[Round \"-\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("[FEN "), std::string::npos);

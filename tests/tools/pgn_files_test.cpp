@@ -164,7 +164,8 @@ TEST_F(PgnToolFiles, ListingRefusesToWriteOverTheMistakesFile) {
   for (const char* out : {"tmpX.epd", "./tmpX.epd", "hard.epd", "soft.epd"}) {
     EngineRun r = run({"-scan_pgn1", "sample.pgn", "-o", out});
     EXPECT_EQ(r.exit_code, 1) << out;
-    EXPECT_TRUE(contains(r.output, std::string("output file ") + out + " is the mistakes file tmpX.epd: nothing done"))
+    EXPECT_TRUE(
+        contains(r.output, std::string("output file ") + out + " is the mistakes file tmpX.epd: nothing done"))
         << r.output;
     EXPECT_EQ(read_file(dir + "/tmpX.epd"), old) << out;
   }
