@@ -25,13 +25,6 @@ bool present(const char* path) {
   return stat(path, &st) == 0;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string lower(std::string s) {
@@ -45,7 +38,7 @@ std::vector<Moves> standard_reader_moves(const std::string& dir, const std::stri
   std::string cmd = std::string(PGN_EXTRACT) + " -s -Wuci -C -N -V -o '" + out + "' '" + dir + "/" + file + "' 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<Moves> games;
-  for (const std::string& line : split_lines(read_file(out))) {
+  for (const std::string& line : split_lines(file_text(out))) {
     if (line.rfind("[Event ", 0) == 0) games.emplace_back();
     if (line.empty() || line[0] == '[' || games.empty()) continue;
     std::istringstream words(line);
@@ -93,7 +86,7 @@ class ConsolePgn : public ::testing::Test {
 };
 
 TEST_F(ConsolePgn, EverySampleGameLoadsSavesAndReadsBackTheSame) {
-  write("sample.pgn", read_file(SAMPLE));
+  write("sample.pgn", file_text(SAMPLE));
   std::vector<Moves> original = standard_reader_moves(dir, "sample.pgn");
   ASSERT_EQ(original.size(), size_t(SAMPLE_GAMES));
   size_t longest = 0;
@@ -111,7 +104,7 @@ TEST_F(ConsolePgn, EverySampleGameLoadsSavesAndReadsBackTheSame) {
     EXPECT_EQ(saved[g], loaded[g]) << "game " << g + 1;
   }
   // Export form: the seven tags first, the set-up position of opening-suite games.
-  std::string text = read_file(dir + "/tmp.pgn");
+  std::string text = file_text(dir + "/tmp.pgn");
   EXPECT_EQ(text.rfind("[Event \"Unknown\"]\n[Site \"?\"]\n[Date \"", 0), 0u) << text.substr(0, 400);
   EXPECT_TRUE(contains(text, "\"]\n[Round \"-\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \""));
   EXPECT_TRUE(contains(text,
@@ -136,7 +129,7 @@ TEST_F(ConsolePgn, LoadReadsTheSetUpPositionSkipsVariationsAndTakesZeroCastling)
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0], expected);
   // Black moved first: the export numbers from "1..." after its FEN tag.
-  std::string saved = read_file(dir + "/tmp.pgn");
+  std::string saved = file_text(dir + "/tmp.pgn");
   EXPECT_TRUE(contains(saved,
                        "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\"]\n\n"
                        "1... e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O Bc5 5. d3 O-O *\n"))

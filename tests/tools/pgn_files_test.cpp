@@ -14,18 +14,6 @@ namespace {
 
 const std::string SAMPLE = std::string(RILK_SHARED_DIR) + "/pgn/fastchess-sample.pgn";
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -60,20 +48,20 @@ std::string with_nuls_in_moves(const std::string& text) {
 }
 
 TEST(PgnFiles, LineEndsAndNulBytesReadAlikeInEveryTool) {
-  const std::string sample = read_file(SAMPLE);
+  const std::string sample = file_text(SAMPLE);
   ASSERT_FALSE(sample.empty()) << SAMPLE;
   std::string dir = make_temp_dir();
-  write_file(dir + "/games.pgn", sample);
+  write_text_file(dir + "/games.pgn", sample);
   EngineRun scan = run_engine({"-use_hce", "-scan_pgn2", "games.pgn"}, "", dir, 60000);
   ASSERT_EQ(scan.exit_code, 0) << scan.output;
-  const std::string positions = read_file(dir + "/tmp.epd");
+  const std::string positions = file_text(dir + "/tmp.epd");
   const std::string scan_totals = line_starting(scan.output, "games= ");
   ASSERT_EQ(scan_totals.rfind("games= 20, positions= ", 0), 0u) << scan.output;
   EngineRun book = run_engine({"-use_hce", "-mkbook", "games.pgn"}, "", dir, 60000);
   ASSERT_EQ(book.exit_code, 0) << book.output;
   const std::string book_totals = line_starting(book.output, "ngames= ");
   ASSERT_EQ(book_totals.rfind("ngames= 20, nmoves= ", 0), 0u) << book.output;
-  const std::string book_bytes = read_file(dir + "/tmp_book.bin");
+  const std::string book_bytes = file_text(dir + "/tmp_book.bin");
 
   struct Variant {
     const char* name;
@@ -85,15 +73,15 @@ TEST(PgnFiles, LineEndsAndNulBytesReadAlikeInEveryTool) {
   };
   for (const Variant& v : variants) {
     std::string d = make_temp_dir();
-    write_file(d + "/games.pgn", v.text);
+    write_text_file(d + "/games.pgn", v.text);
     EngineRun s = run_engine({"-use_hce", "-scan_pgn2", "games.pgn"}, "", d, 60000);
     EXPECT_EQ(s.exit_code, 0) << v.name;
     EXPECT_EQ(line_starting(s.output, "games= "), scan_totals) << v.name;
-    EXPECT_EQ(read_file(d + "/tmp.epd"), positions) << v.name;
+    EXPECT_EQ(file_text(d + "/tmp.epd"), positions) << v.name;
     EngineRun b = run_engine({"-use_hce", "-mkbook", "games.pgn"}, "", d, 60000);
     EXPECT_EQ(b.exit_code, 0) << v.name;
     EXPECT_EQ(line_starting(b.output, "ngames= "), book_totals) << v.name;
-    EXPECT_EQ(read_file(d + "/tmp_book.bin"), book_bytes) << v.name;
+    EXPECT_EQ(file_text(d + "/tmp_book.bin"), book_bytes) << v.name;
   }
 }
 
@@ -101,14 +89,15 @@ TEST(PgnFiles, LineEndsAndNulBytesReadAlikeInEveryTool) {
 // game is replayed, every scored move written.
 TEST(PgnFiles, ScannerReadsTheMainLineOnly) {
   std::string dir = make_temp_dir();
-  write_file(dir + "/v.pgn",
-             "[Event \"v\"]\n[Result \"1-0\"]\n\n1. e4 {+0.20/10 0.1s} e5 {-0.20/10 0.1s} 2. Nf3 {+0.30/10 0.1s}\n"
-             "(2. d4 exd4 (2... d6) 3. c3) Nc6 {-0.30/10 0.1s} 3. Bc4 {+0.25/10 0.1s} Nf6 {-0.25/10 0.1s}\n"
-             "4. 0-0 {+0.40/10 0.1s} Bc5 {-0.40/10 0.1s} 5. d3 {+0.10/10 0.1s} 0-0 {-0.10/10 0.1s} 1-0\n");
+  write_text_file(
+      dir + "/v.pgn",
+      "[Event \"v\"]\n[Result \"1-0\"]\n\n1. e4 {+0.20/10 0.1s} e5 {-0.20/10 0.1s} 2. Nf3 {+0.30/10 0.1s}\n"
+      "(2. d4 exd4 (2... d6) 3. c3) Nc6 {-0.30/10 0.1s} 3. Bc4 {+0.25/10 0.1s} Nf6 {-0.25/10 0.1s}\n"
+      "4. 0-0 {+0.40/10 0.1s} Bc5 {-0.40/10 0.1s} 5. d3 {+0.10/10 0.1s} 0-0 {-0.10/10 0.1s} 1-0\n");
   EngineRun r = run_engine({"-use_hce", "-scan_pgn3", "v.pgn"}, "", dir, 30000);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "games= 1, positions= 10")) << r.output;
-  std::vector<std::string> lines = split_lines(read_file(dir + "/tmp.epd"));
+  std::vector<std::string> lines = split_lines(file_text(dir + "/tmp.epd"));
   ASSERT_GE(lines.size(), 10u);
   EXPECT_EQ(lines[4], "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 4 bm Bc4; ce 25;");
   EXPECT_EQ(lines[9], "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQ1RK1 b kq - 0 9 bm 0-0; ce -10;");
@@ -118,7 +107,7 @@ class PgnToolFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = make_temp_dir();
-    write_file(dir + "/sample.pgn", read_file(SAMPLE));
+    write_text_file(dir + "/sample.pgn", file_text(SAMPLE));
   }
   EngineRun run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-use_hce"};
@@ -136,8 +125,8 @@ TEST_F(PgnToolFiles, NoGamesReadWritesNoBook) {
     x = x * 1103515245u + 12345u;
     garbage += char(x >> 24);
   }
-  write_file(dir + "/garbage.pgn", garbage);
-  write_file(dir + "/unfinished.pgn", "[Event \"x\"]\n[Result \"*\"]\n1. e4 e5 *\n");
+  write_text_file(dir + "/garbage.pgn", garbage);
+  write_text_file(dir + "/unfinished.pgn", "[Event \"x\"]\n[Result \"*\"]\n1. e4 e5 *\n");
   struct Case {
     const char* pgn;
     const char* message;
@@ -146,19 +135,19 @@ TEST_F(PgnToolFiles, NoGamesReadWritesNoBook) {
       {"unfinished.pgn", "no moves read from the 1 games in unfinished.pgn: no book written"},
   };
   for (const Case& c : cases) {
-    write_file(dir + "/tmp_book.bin", old_book);
+    write_text_file(dir + "/tmp_book.bin", old_book);
     EngineRun r = run({"-mkbook", c.pgn});
     EXPECT_EQ(r.exit_code, 1) << c.pgn;
     EXPECT_TRUE(contains(r.output, c.message)) << r.output;
     EXPECT_FALSE(contains(r.output, "done")) << r.output;
-    EXPECT_EQ(read_file(dir + "/tmp_book.bin"), old_book) << c.pgn;
+    EXPECT_EQ(file_text(dir + "/tmp_book.bin"), old_book) << c.pgn;
     EXPECT_FALSE(exists(dir + "/tmp_book.bin.part"));
   }
 }
 
 TEST_F(PgnToolFiles, ListingRefusesToWriteOverTheMistakesFile) {
   const std::string old = "kept\n";
-  write_file(dir + "/tmpX.epd", old);
+  write_text_file(dir + "/tmpX.epd", old);
   ASSERT_EQ(link((dir + "/tmpX.epd").c_str(), (dir + "/hard.epd").c_str()), 0);
   ASSERT_EQ(symlink("tmpX.epd", (dir + "/soft.epd").c_str()), 0);
   for (const char* out : {"tmpX.epd", "./tmpX.epd", "hard.epd", "soft.epd"}) {
@@ -167,40 +156,40 @@ TEST_F(PgnToolFiles, ListingRefusesToWriteOverTheMistakesFile) {
     EXPECT_TRUE(
         contains(r.output, std::string("output file ") + out + " is the mistakes file tmpX.epd: nothing done"))
         << r.output;
-    EXPECT_EQ(read_file(dir + "/tmpX.epd"), old) << out;
+    EXPECT_EQ(file_text(dir + "/tmpX.epd"), old) << out;
   }
   // The mistakes file as the input: the message names it, not the listing.
-  write_file(dir + "/o1.epd", old);
+  write_text_file(dir + "/o1.epd", old);
   EngineRun r = run({"-scan_pgn1", "tmpX.epd", "-o", "o1.epd"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.output, "output file tmpX.epd is the input file: nothing done")) << r.output;
-  EXPECT_EQ(read_file(dir + "/o1.epd"), old);
+  EXPECT_EQ(file_text(dir + "/o1.epd"), old);
 }
 
 TEST_F(PgnToolFiles, AnOutputThatCannotBeMadeLeavesTheOthersAlone) {
   const std::string old = "listing of an earlier run\n";
-  write_file(dir + "/o.epd", old);
+  write_text_file(dir + "/o.epd", old);
   ASSERT_EQ(mkdir((dir + "/tmpX.epd").c_str(), 0755), 0);  // a folder where the mistakes go
   EngineRun r = run({"-scan_pgn1", "sample.pgn", "-o", "o.epd"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.output, "can't create tmpX.epd")) << r.output;
-  EXPECT_EQ(read_file(dir + "/o.epd"), old);
+  EXPECT_EQ(file_text(dir + "/o.epd"), old);
   EXPECT_FALSE(exists(dir + "/o.epd.part"));
   // The other modes write no mistakes file, so the folder is no obstacle; each
   // output replaces the old file only once it is complete.
   for (const char* mode : {"-scan_pgn2", "-scan_pgn3", "-scan_pgn4"}) {
-    write_file(dir + "/o.epd", old);
+    write_text_file(dir + "/o.epd", old);
     r = run({mode, "sample.pgn", "-o", "o.epd"});
     EXPECT_EQ(r.exit_code, 0) << mode << r.output;
-    EXPECT_NE(read_file(dir + "/o.epd"), old) << mode;
+    EXPECT_NE(file_text(dir + "/o.epd"), old) << mode;
     EXPECT_FALSE(exists(dir + "/o.epd.part")) << mode;
   }
   // A listing without the folder in the way writes both files.
   ASSERT_EQ(rmdir((dir + "/tmpX.epd").c_str()), 0);
   r = run({"-scan_pgn1", "sample.pgn", "-o", "o.epd"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_TRUE(contains(read_file(dir + "/o.epd"), "[Tag \"game_0\"]"));
-  EXPECT_TRUE(contains(read_file(dir + "/tmpX.epd"), " bm "));
+  EXPECT_TRUE(contains(file_text(dir + "/o.epd"), "[Tag \"game_0\"]"));
+  EXPECT_TRUE(contains(file_text(dir + "/tmpX.epd"), " bm "));
 }
 
 }  // namespace
