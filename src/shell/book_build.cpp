@@ -31,7 +31,7 @@ int build_book(const char* pgn_path, uint32_t node_limit) {
     return 1;
   }
   print_linef(" Creating file %s from games in %s", BOOK_OUTPUT_FILE, pgn_path);
-  static PgnReader reader;
+  PgnReader reader;
   pgn_reader_start(&reader, pgn);
   for (int step; (step = book_builder_step(&builder, &reader)) != BOOK_STEP_DONE;)
     if (step == BOOK_STEP_GAME && builder.games % PROGRESS_GAMES == 0) print_raw(".");

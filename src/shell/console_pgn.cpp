@@ -43,7 +43,7 @@ void count_game(GameCount* c, const PgnItem& item) {
 
 // The game whose tags hold `text`; 0 when none does.
 int find_game_by_text(FILE* f, const char* text) {
-  static PgnReader r;
+  PgnReader r;
   pgn_reader_start(&r, f);
   GameCount count;
   PgnItem item;
@@ -93,7 +93,7 @@ bool play_pgn_move(const char* word, int first_side) {
 
 // Reads the chosen game's tags and main line into the game record.
 void load_game(FILE* f, int wanted) {
-  static PgnReader r;
+  PgnReader r;
   pgn_reader_start(&r, f);
   GameCount count;
   int first_side = WHITE;

@@ -125,7 +125,7 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   r->mode = mode;
   r->game.result_code = SCAN_OTHER_RESULT;
 
-  static PgnReader reader;
+  PgnReader reader;
   pgn_reader_start(&reader, in);
   PgnItem item;
   for (pgn_read(&reader, &item); item.kind != PGN_END; pgn_read(&reader, &item)) {

@@ -29,7 +29,7 @@ struct Builder {
     ASSERT_NE(f, nullptr);
     std::fwrite(pgn.data(), 1, pgn.size(), f);
     std::rewind(f);
-    static PgnReader reader;
+    PgnReader reader;
     pgn_reader_start(&reader, f);
     while (book_builder_step(b.get(), &reader) != BOOK_STEP_DONE) {
     }

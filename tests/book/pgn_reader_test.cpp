@@ -14,7 +14,7 @@ std::vector<std::string> items(const std::string& content) {
   if (!f) return out;
   std::fwrite(content.data(), 1, content.size(), f);
   std::rewind(f);
-  static PgnReader r;
+  PgnReader r;
   pgn_reader_start(&r, f);
   PgnItem item;
   for (pgn_read(&r, &item); item.kind != PGN_END; pgn_read(&r, &item)) {
@@ -107,7 +107,7 @@ TEST(PgnReader, ItemsCarryTheirLineNumbers) {
   ASSERT_NE(f, nullptr);
   std::fputs("[Event \"x\"]\r\r1. e4 {a\nb} e5\n2. Nf3", f);
   std::rewind(f);
-  static PgnReader r;
+  PgnReader r;
   pgn_reader_start(&r, f);
   std::vector<int> lines;
   PgnItem item;
