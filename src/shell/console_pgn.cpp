@@ -144,8 +144,8 @@ void export_word(ExportLine* l, const char* word) {
 void write_tags(FILE* f, Position* start, const char* result) {
   char date[16] = "????.??.??";
   std::time_t now = std::time(nullptr);
-  std::tm local;
-  if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y.%m.%d", &local);
+  // The console runs on the main thread alone, so the shared result is safe here.
+  if (const std::tm* local = std::localtime(&now)) std::strftime(date, sizeof date, "%Y.%m.%d", local);
   std::fprintf(f, "[Event \"Unknown\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"-\"]\n", date);
   std::fprintf(f, "[White \"?\"]\n[Black \"?\"]\n[Result \"%s\"]\n", result);
   char fen[FEN_TEXT_SIZE];
