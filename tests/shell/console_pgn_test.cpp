@@ -137,6 +137,27 @@ TEST_F(ConsolePgn, LoadReadsTheSetUpPositionSkipsVariationsAndTakesZeroCastling)
   EXPECT_EQ(standard_reader_moves(dir, "tmp.pgn"), std::vector<Moves>{expected});
 }
 
+TEST_F(ConsolePgn, LoadReadsCrOnlyLineEndsAndNulBytesAsAnyFile) {
+  const std::string sample = file_text(SAMPLE);
+  write_text_file(dir + "/sample.pgn", sample);
+  std::vector<Moves> original = standard_reader_moves(dir, "sample.pgn");
+  ASSERT_EQ(original.size(), size_t(SAMPLE_GAMES));
+  std::string damaged;
+  for (char c : sample) {
+    damaged += c == '\n' ? '\r' : c;
+    if (c == 'x') damaged += '\0';  // inside every capture
+  }
+  write_text_file(dir + "/damaged.pgn", damaged);
+  const int game = 7;
+  std::string input = "load damaged.pgn " + std::to_string(game) + "\njump 1\n";
+  for (size_t i = 0; i < original[game - 1].size() + 2; ++i) input += "]\n";
+  EngineRun run = run_console(input + "quit\n", dir);
+  EXPECT_FALSE(contains(run.output, "can't parse")) << run.output.substr(0, 2000);
+  std::vector<Moves> loaded = replayed_moves(run.output, "damaged.pgn");
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0], original[game - 1]);
+}
+
 TEST_F(ConsolePgn, LoadSaysWhichMoveItCouldNotRead) {
   write("bad.pgn",
         "[Event \"1\"]\n\n1. e4 e5 2. Nf3 Nf6 3. Qh9 Nc6 1-0\n\n"
