@@ -91,8 +91,9 @@ bool play_pgn_move(const char* word, int first_side) {
   return true;
 }
 
-// Reads the chosen game's tags and main line into the game record.
-void load_game(FILE* f, int wanted) {
+// Reads the chosen game's tags and main line into the game record; false
+// when the file has no such game.
+bool load_game(FILE* f, int wanted) {
   PgnReader r;
   pgn_reader_start(&r, f);
   GameCount count;
@@ -100,18 +101,19 @@ void load_game(FILE* f, int wanted) {
   PgnItem item;
   for (pgn_read(&r, &item); item.kind != PGN_END; pgn_read(&r, &item)) {
     count_game(&count, item);
-    if (count.game > wanted) return;
+    if (count.game > wanted) break;
     if (count.game != wanted) continue;
     if (item.kind == PGN_TAG && pgn_tag_is(item.text, "FEN") && game_td->hist_len == 0) {
-      if (!play_fen_tag(item.text, wanted)) return;
+      if (!play_fen_tag(item.text, wanted)) break;
       first_side = game_td->pos.side;
     } else if (item.kind == PGN_MOVE) {
       // An over-long word is no move either, and reads as one that does not parse.
-      if (!play_pgn_move(item.text, first_side)) return;
+      if (!play_pgn_move(item.text, first_side)) break;
     } else if (item.kind == PGN_RESULT) {
-      return;
+      break;
     }
   }
+  return count.game >= wanted && count.seen;
 }
 
 // The result the game's last position shows: mate, stalemate, or still open.
@@ -178,7 +180,7 @@ void console_load(const ConsoleWords& w) {
     if (wanted == 0) print_linef("no game in %s has '%s' in its tags", file, tag);
     std::rewind(f);
   }
-  if (wanted > 0) load_game(f, wanted);
+  if (wanted > 0 && !load_game(f, wanted)) print_linef("no game %d in %s", wanted, file);
   std::fclose(f);
   game_td->states[game_td->hist_len].move = MOVE_NONE;
   print_board(&game_td->pos);

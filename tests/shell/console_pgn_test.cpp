@@ -163,7 +163,8 @@ TEST_F(ConsolePgn, LoadSaysWhichMoveItCouldNotRead) {
         "[Event \"1\"]\n\n1. e4 e5 2. Nf3 Nf6 3. Qh9 Nc6 1-0\n\n"
         "[Event \"2\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1\"]\n\n1... Kd7 2. e4 Zz9 0-1\n\n"
         "[Event \"3\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n");
-  EngineRun run = run_console("load bad.pgn 1\nload bad.pgn 2\nload bad.pgn 3\nload bad.pgn Nobody\nquit\n", dir);
+  EngineRun run =
+      run_console("load bad.pgn 1\nload bad.pgn 2\nload bad.pgn 3\nload bad.pgn Nobody\nload bad.pgn 4\nquit\n", dir);
   ASSERT_EQ(run.exit_code, 0);
   std::vector<std::string> lines = split_lines(run.output);
   auto has = [&](const std::string& l) { return std::count(lines.begin(), lines.end(), l) > 0; };
@@ -171,6 +172,8 @@ TEST_F(ConsolePgn, LoadSaysWhichMoveItCouldNotRead) {
   EXPECT_TRUE(has("can't parse move 'Zz9' at 2...")) << run.output;
   EXPECT_TRUE(has("FEN tag of game 3 refused (each side needs exactly one king), loading stopped")) << run.output;
   EXPECT_TRUE(has("no game in bad.pgn has 'Nobody' in its tags")) << run.output;
+  EXPECT_TRUE(has("no game 4 in bad.pgn")) << run.output;
+  EXPECT_FALSE(has("no game 3 in bad.pgn")) << run.output;
   // The moves before an unreadable one stay: the position after 2... Nf6, and after 2. e4.
   EXPECT_TRUE(contains(run.output, "\nrnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 4"))
       << run.output;
