@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,15 +47,28 @@ std::vector<Moves> standard_reader_moves(const std::string& dir, const std::stri
   return games;
 }
 
+// The move of a replay line "12. move e2e4" or "12... move e7e8=Q", written as a
+// standard reader writes it ("e7e8q"); empty for any other line.
+std::string replayed_move(const std::string& line) {
+  size_t at = line.find(" move ");
+  if (at == std::string::npos || at < 2) return "";
+  size_t digits = line.find_first_not_of("0123456789");
+  std::string dots = line.substr(digits, at - digits);
+  if (digits == 0 || (dots != "." && dots != "...")) return "";
+  std::string move = line.substr(at + 6);
+  bool coords = move.size() >= 4 && move[0] >= 'a' && move[0] <= 'h' && move[2] >= 'a' && move[2] <= 'h';
+  if (!coords || (move.size() != 4 && !(move.size() == 6 && move[4] == '='))) return "";
+  return move.size() == 6 ? move.substr(0, 4) + lower(move.substr(5)) : move;
+}
+
 // The moves the console replays with "]" after "jump 1", game by game: the
-// record the engine itself loaded. "e7e8=Q" is written "e7e8q" as a standard reader does.
+// record the engine itself loaded.
 std::vector<Moves> replayed_moves(const std::string& output, const std::string& file) {
-  static const std::regex redo(R"(^\d+\.(\.\.)? move ([a-h][1-8][a-h][1-8])(=([QRBN]))?$)");
   std::vector<Moves> games;
   for (const std::string& line : split_lines(output)) {
     if (line.rfind("loading " + file + ", tag ", 0) == 0) games.emplace_back();
-    std::smatch m;
-    if (!games.empty() && std::regex_match(line, m, redo)) games.back().push_back(m[2].str() + lower(m[4].str()));
+    std::string m = replayed_move(line);
+    if (!games.empty() && !m.empty()) games.back().push_back(m);
   }
   return games;
 }
