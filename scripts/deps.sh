@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-# libfathom-dev: the Syzygy probing library; fathom: its command-line prober, used by the tests.
-pkgs=(cmake g++ make libgtest-dev gnuchess-book polyglot libfathom-dev fathom clang-format)
+# libfathom-dev: the Syzygy probing library; fathom: its command-line prober, used by the tests;
+# pgn-extract: a standard PGN reader the tests read saved games back with.
+pkgs=(cmake g++ make libgtest-dev gnuchess-book polyglot libfathom-dev fathom clang-format pgn-extract)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

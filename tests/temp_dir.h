@@ -19,3 +19,8 @@ class ScopedTempDir {
  private:
   std::string path_, previous_;
 };
+
+// A file's whole content as bytes (empty when it cannot be read), and a file
+// written with exactly these bytes.
+std::string file_text(const std::string& path);
+void write_text_file(const std::string& path, const std::string& bytes);

@@ -7,8 +7,8 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book_file.h"
-#include "book/pgn_token.h"
 #include "book/polyglot.h"
+#include "book/replaced_file.h"
 #include "search/records.h"
 
 namespace {
@@ -76,8 +76,8 @@ void count_move(BookBuilder* b, uint64_t key, Move move, uint16_t book_move, int
 
 void reset_game(BookBuilder* b) {
   b->moves_entered = 0;
-  b->variation_depth = 0;
-  b->comment_depth = 0;
+  b->move_line = 0;
+  b->line_read = false;
   b->skip = false;
   b->td->hist_len = 0;
   b->td->ply = 1;
@@ -91,20 +91,6 @@ int read_result(const char* line) {
   return RESULT_UNKNOWN;
 }
 
-// The value of a [FEN "..."] tag, false when the line is no such tag.
-bool fen_tag_value(const char* line, char* out, int capacity) {
-  if (std::strncmp(line, "[FEN ", 5) != 0) return false;
-  const char* open = std::strchr(line, '"');
-  const char* close = open ? std::strchr(open + 1, '"') : nullptr;
-  if (!close || close - open - 1 >= capacity) {
-    out[0] = 0;
-    return true;
-  }
-  std::memcpy(out, open + 1, size_t(close - open - 1));
-  out[close - open - 1] = 0;
-  return true;
-}
-
 // Games that start from a set-up position are counted from there; one the
 // board cannot take is left out whole.
 void apply_fen(BookBuilder* b, const char* fen) {
@@ -115,54 +101,27 @@ void apply_fen(BookBuilder* b, const char* fen) {
   }
 }
 
-void read_move_text(BookBuilder* b, const char* line) {
-  Position* pos = &b->td->pos;
-  PgnTokenizer t;
-  PgnToken tok;
-  pgn_token_start(&t, line);
-  while (!b->skip && b->status == BUILD_OK && pgn_token(&t, &tok)) {
-    const char* s = tok.text;
-    if (s[0] == '$') continue;
-    // A semicolon comments out the rest of the line.
-    if (s[0] == ';') {
-      if (b->comment_depth == 0) break;
-      continue;
-    }
-    if (s[0] == '(') {
-      b->variation_depth++;
-      continue;
-    }
-    if (s[0] == ')') {
-      if (b->variation_depth > 0) b->variation_depth--;
-      continue;
-    }
-    if (s[0] == '{') {
-      b->comment_depth++;
-      continue;
-    }
-    if (s[0] == '}') {
-      if (b->comment_depth > 0) b->comment_depth--;
-      continue;
-    }
-    if (b->comment_depth > 0 || b->variation_depth > 0) continue;
-    // Move numbers such as "12." and "1/2-1/2" have no move in them.
-    const char* m = s;
-    while (*m && !((*m >= 'a' && *m <= 'z') || (*m >= 'A' && *m <= 'Z')) && !(m[0] == '0' && m[1] == '-')) ++m;
-    if (!*m) continue;
-    uint64_t key = polyglot_key(pos);
-    int outcome = b->result == RESULT_DRAW ? 0 : (b->result == RESULT_WHITE_WINS) == (pos->side == WHITE) ? 1 : -1;
-    // Until the move is read and played the rest of the game is suspect.
-    b->skip = true;
-    Move move;
-    if (tok.overlong || !parse_move(pos, m, &move)) return;
-    if (b->td->hist_len >= HIST_SIZE - GAME_ROOM) return;
-    uint16_t book_move = move_to_polyglot(pos, move);
-    make_move(pos, move);
-    b->td->ply = 1;
-    b->moves_entered++;
-    count_move(b, key, move, book_move, outcome);
-    b->skip = false;
+void read_move(BookBuilder* b, const PgnItem& item) {
+  // Whether a line is read is decided by the moves entered before it.
+  if (item.line != b->move_line) {
+    b->move_line = item.line;
+    b->line_read = b->moves_entered <= BOOK_MOVES_BEFORE_LINE;
   }
+  if (b->skip || !b->line_read || b->result == RESULT_UNKNOWN) return;
+  Position* pos = &b->td->pos;
+  uint64_t key = polyglot_key(pos);
+  int outcome = b->result == RESULT_DRAW ? 0 : (b->result == RESULT_WHITE_WINS) == (pos->side == WHITE) ? 1 : -1;
+  // Until the move is read and played the rest of the game is suspect.
+  b->skip = true;
+  Move move;
+  if (item.cut || !parse_move(pos, item.text, &move)) return;
+  if (b->td->hist_len >= HIST_SIZE - GAME_ROOM) return;
+  uint16_t book_move = move_to_polyglot(pos, move);
+  make_move(pos, move);
+  b->td->ply = 1;
+  b->moves_entered++;
+  count_move(b, key, move, book_move, outcome);
+  b->skip = false;
 }
 
 int64_t kept_score(const BookNode* n) {
@@ -220,45 +179,41 @@ void book_builder_free(BookBuilder* b) {
   b->td = nullptr;
 }
 
-bool book_builder_line(BookBuilder* b, const char* line, bool cut) {
+bool book_builder_item(BookBuilder* b, const PgnItem& item) {
   if (b->status != BUILD_OK) return false;
-  if (std::strstr(line, "[Result")) {
-    reset_game(b);
-    b->result = read_result(line);
-    b->started = true;
-    b->games++;
-    if (b->pending_fen_set) apply_fen(b, b->pending_fen);
-    b->pending_fen_set = false;
-    return true;
-  }
-  if (b->comment_depth == 0 && fen_tag_value(line, b->pending_fen, sizeof b->pending_fen)) {
-    // The tag normally follows the result; one before it waits for the game to start.
-    if (b->started && b->moves_entered == 0) apply_fen(b, b->pending_fen);
-    else b->pending_fen_set = true;
+  if (item.kind == PGN_TAG) {
+    if (std::strstr(item.text, "[Result")) {
+      reset_game(b);
+      b->result = read_result(item.text);
+      b->started = true;
+      b->games++;
+      if (b->pending_fen_set) apply_fen(b, b->pending_fen);
+      b->pending_fen_set = false;
+      return true;
+    }
+    if (pgn_tag_is(item.text, "FEN")) {
+      pgn_tag_value(item.text, b->pending_fen, sizeof b->pending_fen);
+      // The tag normally follows the result; one before it waits for the game to start.
+      if (b->started && b->moves_entered == 0) apply_fen(b, b->pending_fen);
+      else b->pending_fen_set = true;
+    }
     return false;
   }
-  bool tag_or_comment = line[0] == '[' || line[0] == ';';
-  if (!tag_or_comment && line[0]) {
+  if (item.kind == PGN_MOVE || item.kind == PGN_RESULT) {
     // Move text ends any header, so a FEN tag seen there is not carried on.
     b->pending_fen_set = false;
     b->started = false;
   }
-  if (b->result == RESULT_UNKNOWN || b->moves_entered > BOOK_MOVES_BEFORE_LINE) return false;
-  if (b->comment_depth == 0 && tag_or_comment) return false;
-  if (!cut) {
-    read_move_text(b, line);
-    return false;
-  }
-  // The rest of a cut line is lost, and with it the way on through the game:
-  // read the whole tokens before the cut, then leave the game.
-  static char head[BOOK_LINE_MAX + 1];
-  std::snprintf(head, sizeof head, "%s", line);
-  size_t end = std::strlen(head);
-  while (end > 0 && head[end - 1] != ' ' && head[end - 1] != '\t') --end;
-  head[end] = 0;
-  read_move_text(b, head);
-  b->skip = true;
+  if (item.kind == PGN_MOVE) read_move(b, item);
   return false;
+}
+
+int book_builder_step(BookBuilder* b, PgnReader* r) {
+  if (b->status != BUILD_OK) return BOOK_STEP_DONE;
+  PgnItem item;
+  pgn_read(r, &item);
+  if (item.kind == PGN_END) return BOOK_STEP_DONE;
+  return book_builder_item(b, item) ? BOOK_STEP_GAME : BOOK_STEP_ITEM;
 }
 
 const BookNode* book_builder_find(const BookBuilder* b, uint64_t key, Move move) {
@@ -272,10 +227,9 @@ const BookNode* book_builder_find(const BookBuilder* b, uint64_t key, Move move)
 }
 
 int64_t book_builder_write(const BookBuilder* b, const char* path) {
-  char part[1024];
-  if (std::snprintf(part, sizeof part, "%s.part", path) >= int(sizeof part)) return -1;
-  FILE* f = std::fopen(part, "wb");
-  if (!f) return -1;
+  ReplacedFile out;
+  if (!replaced_file_open(&out, path, "wb")) return -1;
+  FILE* f = out.f;
   KeptEntry* kept = nullptr;
   int kept_capacity = 0;
   int64_t written = 0;
@@ -308,11 +262,9 @@ int64_t book_builder_write(const BookBuilder* b, const char* path) {
     }
   }
   std::free(kept);
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(part, path) != 0) ok = false;
   if (!ok) {
-    std::remove(part);
+    replaced_file_discard(&out);
     return -1;
   }
-  return written;
+  return replaced_file_commit(&out) ? written : -1;
 }

@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 #include "board/types.h"
+#include "book/pgn_reader.h"
 
 struct ThreadData;
 
 constexpr int BOOK_LIST_COUNT = 16384;  // lists chosen by the top 14 bits of the key
 constexpr int BOOK_LIST_SHIFT = 50;
-constexpr int BOOK_LINE_MAX = 1022;         // characters of a PGN line that are read
 constexpr int BOOK_MOVES_BEFORE_LINE = 35;  // a line is read while no more moves were entered
 constexpr int BOOK_NODE_BLOCK = 1 << 16;
 // 16 M nodes of 32 bytes: half a gigabyte, far more than a million games need.
@@ -43,21 +43,25 @@ struct BookBuilder {
   // The game being read.
   int result;
   int moves_entered;
-  int variation_depth;
-  int comment_depth;
+  int move_line;   // line of the last move seen
+  bool line_read;  // whether the moves of that line are read
   bool skip;
   bool started;
   bool pending_fen_set;
-  char pending_fen[BOOK_LINE_MAX + 1];
+  char pending_fen[PGN_TEXT_MAX + 1];
 };
 
 // False when the work memory cannot be had.
 bool book_builder_init(BookBuilder* b, uint32_t node_limit);
 void book_builder_free(BookBuilder* b);
-// Feeds one line of the PGN (without its line break); `cut` says the line was
-// longer than could be read. Returns true when the line started a game.
-// Once status is not BUILD_OK every line is ignored.
-bool book_builder_line(BookBuilder* b, const char* line, bool cut);
+// Feeds one item of the PGN. Returns true when the item started a game.
+// Once status is not BUILD_OK every item is ignored.
+bool book_builder_item(BookBuilder* b, const PgnItem& item);
+
+enum BookStep : int { BOOK_STEP_ITEM = 0, BOOK_STEP_GAME = 1, BOOK_STEP_DONE = -1 };
+// Reads the next item of the file and feeds it: BOOK_STEP_GAME when it
+// started a game, BOOK_STEP_DONE at the end of the file or once the build stopped.
+int book_builder_step(BookBuilder* b, PgnReader* r);
 
 // Kept entries of the nodes with the same key: weights scaled so the best
 // move weighs at most 60000, heaviest first. Writes the book entries in key

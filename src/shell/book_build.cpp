@@ -1,7 +1,7 @@
 #include "shell/book_build.h"
 #include <cstdio>
 #include "book/book_builder.h"
-#include "book/line_reader.h"
+#include "book/pgn_reader.h"
 #include "shell/output.h"
 #include "platform/input_file.h"
 
@@ -32,11 +32,11 @@ int build_book(const char* pgn_path, uint32_t node_limit) {
     return 1;
   }
   print_linef(" Creating file %s from games in %s", BOOK_OUTPUT_FILE, pgn_path);
-  static char line[BOOK_LINE_MAX + 1];
-  bool cut;
-  while (builder.status == BUILD_OK && read_bounded_line(pgn, line, sizeof line, &cut))
-    if (book_builder_line(&builder, line, cut) && builder.games % PROGRESS_GAMES == 0) print_raw(".");
-  bool read_error = std::ferror(pgn) != 0;
+  PgnReader reader;
+  pgn_reader_start(&reader, pgn);
+  for (int step; (step = book_builder_step(&builder, &reader)) != BOOK_STEP_DONE;)
+    if (step == BOOK_STEP_GAME && builder.games % PROGRESS_GAMES == 0) print_raw(".");
+  bool read_error = reader.read_error;
   std::fclose(pgn);
 
   int code = 0;
@@ -46,6 +46,12 @@ int build_book(const char* pgn_path, uint32_t node_limit) {
                                                               : "the PGN file could not be read to its end";
     print_raw("\n");
     print_linef("book building stopped after %d games: %s; no book written", builder.games, why);
+    code = 1;
+  } else if (builder.node_count == 0) {
+    // Nothing read is no reason to replace a book that may be there.
+    print_raw("\n");
+    if (builder.games == 0) print_linef("no games found in %s: no book written", pgn_path);
+    else print_linef("no moves read from the %d games in %s: no book written", builder.games, pgn_path);
     code = 1;
   } else {
     print_raw("\nwriting book file ...");

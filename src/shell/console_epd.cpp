@@ -3,9 +3,9 @@
 #include <cstring>
 #include "shell/display.h"
 #include "board/position.h"
+#include "book/line_reader.h"
 #include "search/records.h"
 #include "search/tt.h"
-#include "board/position.h"
 #include "shell/console.h"
 #include "shell/output.h"
 #include "platform/input_file.h"
@@ -22,24 +22,16 @@ void console_get(const ConsoleWords& w) {
     if (status != INPUT_FILE_MISSING) print_linef("can't read %s: %s", CONSOLE_EPD_FILE, input_file_reason(status));
     return;
   }
-  char line[256] = "";
-  char found[256] = "";
-  while (std::fgets(line, 255, f)) {
-    bool whole = std::strchr(line, '\n') != nullptr;
-    bool match = line[0] != ';' && line[0] != ' ' && std::strstr(line, wanted);
-    // Skip the rest of an over-long line so it is not read as a line of its own.
-    if (!whole) {
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
-    if (match) {
+  char line[255] = "";
+  char found[255] = "";
+  bool cut;
+  while (read_bounded_line(f, line, sizeof line, &cut)) {
+    if (line[0] != ';' && line[0] != ' ' && std::strstr(line, wanted)) {
       std::strcpy(found, line);
       break;
     }
   }
   std::fclose(f);
-  found[std::strcspn(found, "\r\n")] = 0;
   print_line(found);
   if (std::strlen(found) > 8) {
     int r = set_from_fen_checked(&game_td->pos, found);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cctype>
+#include "book/line_reader.h"
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/log.h"
@@ -200,21 +201,6 @@ void apply_option(const char* name, const char* value) {
   }
 }
 
-// Reads one line into buf (size bytes); the rest of an over-long line is
-// dropped, and a NUL byte inside a line cuts it there. False at end of file.
-static bool read_config_line(FILE* f, char* buf, int size) {
-  int n = 0, c;
-  bool any = false, cut = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (c == 0) cut = true;
-    if (!cut && n < size - 1) buf[n++] = char(c);
-  }
-  buf[n] = 0;
-  return any;
-}
-
 static void apply_config_line(char* line) {
   line[std::strcspn(line, "\r\n")] = 0;
   if (std::strlen(line) < 3) return;
@@ -254,7 +240,9 @@ int load_config_file() {
   print_linef("info string loading parameters from %s", path);
   ++nesting;
   char line[255];
-  while (read_config_line(f, line, sizeof line)) apply_config_line(line);
+  bool cut;
+  // The rest of an over-long line is dropped.
+  while (read_bounded_line(f, line, sizeof line, &cut)) apply_config_line(line);
   --nesting;
   std::fclose(f);
   settings.params_reload = 1;

@@ -1,7 +1,8 @@
-// The PGN reader of the scanner: header lines, move tokens and their comments,
-// one game at a time, streamed so no line or comment length can overrun it.
+// The PGN scanner: games collected from the PGN reader's items with the
+// scores of their move comments, handed to the replay one at a time.
 #include <cstring>
 #include "board/position.h"
+#include "book/pgn_reader.h"
 #include "search/records.h"
 #include "shell/output.h"
 #include "tools/pgn_scan.h"
@@ -9,33 +10,21 @@
 
 namespace {
 
-constexpr int HEADER_LIMIT = 1024;   // longer header lines are cut; no tag needs more
-constexpr int COMMENT_LIMIT = 1024;  // the score forms stand at a comment's start
-constexpr size_t READ_BLOCK = size_t(1) << 20;
+constexpr size_t WRITE_BUFFER = size_t(1) << 20;
 constexpr int PROGRESS_GAMES = 100;
 
-enum LineKind { LINE_START, LINE_BRACKET, LINE_HEADER, LINE_MOVES, LINE_SKIPPED };
-
-struct PgnReader {
+struct ScanReader {
   ScanOutput* o;
   int mode;
   PgnGame game;
   bool skip;
-  LineKind kind;
-  char header[HEADER_LIMIT + 1];
-  int header_len;
-  int depth;  // brace depth
-  char comment[COMMENT_LIMIT + 1];
+  int move_line;                   // line of the last move seen
+  bool line_read;                  // whether the moves of that line are collected
+  char comment[PGN_TEXT_MAX + 1];  // the comments after the last move, joined
   int comment_len;
-  char token[PGN_TOKEN_SIZE];
-  int token_len;  // -1: no token
-  bool token_too_long;
 };
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ends_token(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}'; }
-
-void hand_over_game(PgnReader* r) {
+void hand_over_game(ScanReader* r) {
   if (r->game.count > 0) scan_game(r->o, &r->game, r->mode);
   r->game.count = 0;
   r->game.fen[0] = 0;
@@ -43,28 +32,11 @@ void hand_over_game(PgnReader* r) {
   r->comment_len = 0;
 }
 
-// Value between the first pair of double quotes, cut to `size`.
-void quoted_value(const char* line, char* out, int size) {
-  out[0] = 0;
-  const char* a = std::strchr(line, '"');
-  if (!a) return;
-  const char* b = std::strchr(a + 1, '"');
-  int n = b ? int(b - a - 1) : int(std::strlen(a + 1));
-  if (n > size - 1) n = size - 1;
-  std::memcpy(out, a + 1, size_t(n));
-  out[n] = 0;
-}
-
-void end_header_line(PgnReader* r) {
-  char* line = r->header;
-  line[r->header_len] = 0;
-  if (r->header_len > 0 && line[r->header_len - 1] == '\r') line[--r->header_len] = 0;
-  r->header_len = 0;
+void read_header(ScanReader* r, const char* line) {
   if (r->game.count > 0) hand_over_game(r);
   r->game.count = 0;
   r->comment_len = 0;
-  // A comment left open by the game before ends at the next header.
-  r->depth = 0;
+  r->move_line = 0;
   ScanOutput* o = r->o;
   if (r->mode == SCAN_LISTING) {
     std::fprintf(o->out, "%s\n", line);
@@ -78,7 +50,7 @@ void end_header_line(PgnReader* r) {
   }
   if (std::strstr(line, "Result ")) {
     char value[32];
-    quoted_value(line, value, sizeof value);
+    pgn_tag_value(line, value, sizeof value);
     r->game.result_code = result_code_of(value);
     if (!r->skip) {
       o->games++;
@@ -87,159 +59,90 @@ void end_header_line(PgnReader* r) {
   }
   if (std::strstr(line, "unterminated") || std::strstr(line, "time forfeit") || std::strstr(line, "abandoned"))
     r->skip = true;
-  if (std::strncmp(line, "[FEN ", 5) == 0) {
-    quoted_value(line, r->game.fen, FEN_TAG_SIZE);
+  if (pgn_tag_is(line, "FEN")) {
+    pgn_tag_value(line, r->game.fen, FEN_TAG_SIZE);
     const char* side = std::strchr(r->game.fen, ' ');
     while (side && *side == ' ') ++side;
     r->game.first_side = side && *side == 'b' ? BLACK : WHITE;
   }
 }
 
-void end_token(PgnReader* r) {
-  if (r->token_len < 0) return;
-  PgnGame& g = r->game;
-  if (g.count < MAX_GAME_MOVES) {
-    PgnMove& m = g.moves[g.count++];
-    // An over-long token is kept as one that never parses.
-    int n = r->token_too_long ? 0 : r->token_len;
-    std::memcpy(m.text, r->token, size_t(n));
-    m.text[n] = 0;
-    m.score = SCORE_NONE;
+void read_move(ScanReader* r, const PgnItem& item) {
+  // Whether a line is collected is decided by the moves collected before it.
+  if (item.line != r->move_line) {
+    r->move_line = item.line;
+    r->line_read = !r->skip && r->game.count < MOVE_LINE_LIMIT;
   }
-  r->token_len = -1;
+  PgnGame& g = r->game;
+  if (!r->line_read || g.count >= MAX_GAME_MOVES) return;
+  PgnMove& m = g.moves[g.count++];
+  // An over-long move is kept as one that never parses.
+  size_t n = std::strlen(item.text);
+  if (item.cut || n >= sizeof m.text) n = 0;
+  std::memcpy(m.text, item.text, n);
+  m.text[n] = 0;
+  m.score = SCORE_NONE;
+  r->comment_len = 0;
 }
 
-void end_comment(PgnReader* r) {
+void read_comment(ScanReader* r, const PgnItem& item) {
   PgnGame& g = r->game;
+  // Nothing to score before the first move, nor after moves that were not collected.
+  if (g.count == 0 || g.count >= MAX_GAME_MOVES || !r->line_read) return;
+  // Two comments after one move read as one text.
+  int n = int(std::strlen(item.text));
+  if (n > PGN_TEXT_MAX - r->comment_len) n = PGN_TEXT_MAX - r->comment_len;
+  std::memcpy(r->comment + r->comment_len, item.text, size_t(n));
+  r->comment_len += n;
   r->comment[r->comment_len] = 0;
-  // Nothing to score before the first move, nor after moves that did not fit.
-  if (g.count == 0 || g.count >= MAX_GAME_MOVES) return;
   bool black_moved = ((g.first_side + g.count - 1) & 1) == BLACK;
   g.moves[g.count - 1].score = comment_score(r->comment, black_moved);
-}
-
-void move_text_char(PgnReader* r, char c) {
-  if (r->token_len >= 0) {
-    if (!ends_token(c)) {
-      if (r->token_len < PGN_TOKEN_SIZE - 1) r->token[r->token_len++] = c;
-      else r->token_too_long = true;
-      return;
-    }
-    end_token(r);
-  }
-  if (r->depth > 0) {
-    if (c == '{') {
-      r->depth++;
-    } else if (c == '}') {
-      if (--r->depth == 0) end_comment(r);
-    } else if (r->comment_len < COMMENT_LIMIT) {
-      r->comment[r->comment_len++] = c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return;
-  }
-  if (c == '{') {
-    r->depth = 1;
-  } else if (is_letter(c)) {
-    r->token_len = 1;
-    r->token[0] = c;
-    r->token_too_long = false;
-    r->comment_len = 0;
-  }
-  // Stray '}', move numbers, dots, results and parentheses are skipped.
-}
-
-void start_move_line(PgnReader* r) {
-  r->kind = (r->skip || r->game.count >= MOVE_LINE_LIMIT) ? LINE_SKIPPED : LINE_MOVES;
-}
-
-void reader_char(PgnReader* r, char c) {
-  switch (r->kind) {
-    case LINE_START:
-      if (c == '[') {
-        r->kind = LINE_BRACKET;
-        return;
-      }
-      start_move_line(r);
-      break;
-    case LINE_BRACKET:
-      if (c == '%') {
-        start_move_line(r);
-        if (r->kind == LINE_MOVES) move_text_char(r, '[');
-        break;
-      }
-      r->kind = LINE_HEADER;
-      r->header[0] = '[';
-      r->header_len = 1;
-      break;
-    default: break;
-  }
-  switch (r->kind) {
-    case LINE_HEADER:
-      if (c == '\n') {
-        end_header_line(r);
-        r->kind = LINE_START;
-      } else if (r->header_len < HEADER_LIMIT) {
-        r->header[r->header_len++] = c;
-      }
-      return;
-    case LINE_MOVES: move_text_char(r, c); break;
-    default: break;
-  }
-  if (c == '\n') r->kind = LINE_START;
-}
-
-void reader_end(PgnReader* r) {
-  if (r->kind == LINE_BRACKET) {
-    r->kind = LINE_HEADER;
-    r->header[0] = '[';
-    r->header_len = 1;
-  }
-  if (r->kind == LINE_HEADER) end_header_line(r);
-  if (r->kind == LINE_MOVES) end_token(r);
-  hand_over_game(r);
 }
 
 }  // namespace
 
 int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* bm_path) {
-  FILE *in, *out;
-  if (!open_tool_files(pgn_path, "rb", out_path, mode == SCAN_LISTING ? bm_path : nullptr, &in, &out)) return 1;
   // The mistakes file has lines in mode 1 only; other modes leave an earlier one alone.
-  FILE* bm_out = mode == SCAN_LISTING ? std::fopen(bm_path, "w") : nullptr;
-  if (mode == SCAN_LISTING && !bm_out) {
-    print_linef("can't create %s", bm_path);
-    std::fclose(in);
-    std::fclose(out);
+  const char* paths[] = {out_path, bm_path};
+  ReplacedFile outs[2];
+  int out_count = mode == SCAN_LISTING ? 2 : 1;
+  if (mode == SCAN_LISTING && tool_paths_same(out_path, bm_path)) {
+    print_linef("output file %s is the mistakes file %s: nothing done", out_path, bm_path);
     return 1;
   }
-  static char out_buffer[READ_BLOCK];
+  FILE* in;
+  if (!open_tool_job(pgn_path, "rb", paths, outs, out_count, &in)) return 1;
+  FILE* out = outs[0].f;
+  FILE* bm_out = mode == SCAN_LISTING ? outs[1].f : nullptr;
+  static char out_buffer[WRITE_BUFFER];
   std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
 
   ScanOutput o{out, bm_out, 0, 0};
-  static PgnReader reader;
-  PgnReader* r = &reader;
+  static ScanReader scan;
+  ScanReader* r = &scan;
   std::memset(r, 0, sizeof *r);
   r->o = &o;
   r->mode = mode;
-  r->kind = LINE_START;
-  r->token_len = -1;
   r->game.result_code = SCAN_OTHER_RESULT;
 
-  static char block[READ_BLOCK];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-    for (size_t i = 0; i < n; ++i) reader_char(r, block[i]);
-  bool read_failed = std::ferror(in) != 0;
-  reader_end(r);
+  PgnReader reader;
+  pgn_reader_start(&reader, in);
+  PgnItem item;
+  for (pgn_read(&reader, &item); item.kind != PGN_END; pgn_read(&reader, &item)) {
+    if (item.kind == PGN_TAG) read_header(r, item.text);
+    else if (item.kind == PGN_MOVE) read_move(r, item);
+    else if (item.kind == PGN_COMMENT) read_comment(r, item);
+  }
+  bool read_failed = reader.read_error;
+  hand_over_game(r);
   std::fputc('\n', out);
 
   std::fclose(in);
-  bool write_failed = std::fclose(out) != 0;
-  if (bm_out) write_failed |= std::fclose(bm_out) != 0;
+  // A file read only in part replaces nothing.
+  if (read_failed) print_linef("error reading %s: nothing written", pgn_path);
+  bool written = close_tool_outputs(outs, out_count, !read_failed);
   // Leave the game position a search could start from.
   set_from_fen(&game_td->pos, START_FEN);
-  if (read_failed) print_linef("error reading %s", pgn_path);
-  if (write_failed) print_linef("error writing %s", out_path);
   print_linef("games= %d, positions= %d", o.games, o.positions);
-  return read_failed || write_failed ? 1 : 0;
+  return read_failed || !written ? 1 : 0;
 }

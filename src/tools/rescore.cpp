@@ -92,8 +92,10 @@ bool is_comment(const char* line) { return line[0] == ' ' || line[0] == '#' || l
 double result_probability(int score) { return 1.0 / (1.0 + std::exp(-LOGISTIC_SLOPE * score)); }
 
 int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_evaluation) {
-  FILE *in, *out;
-  if (!open_tool_files(in_path, "r", out_path, nullptr, &in, &out)) return 1;
+  ReplacedFile replaced;
+  FILE* in;
+  if (!open_tool_job(in_path, "r", &out_path, &replaced, 1, &in)) return 1;
+  FILE* out = replaced.f;
   print_linef("Creating file %s", out_path);
   SearchControl& sc = search_control;
   if (!keep_evaluation) shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
@@ -156,9 +158,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     if (quit) break;
   }
   std::fclose(in);
-  if (std::fclose(out) != 0) {
-    print_linef("error writing %s", out_path);
-    code = 1;
-  }
+  // The lines written before a refused line are kept, as a run that stops on "quit" keeps them.
+  if (!close_tool_outputs(&replaced, 1, true)) code = 1;
   return code;
 }

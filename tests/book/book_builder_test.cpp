@@ -25,9 +25,15 @@ struct Builder {
   }
   ~Builder() { book_builder_free(b.get()); }
   void feed(const std::string& pgn) {
-    std::istringstream in(pgn);
-    std::string line;
-    while (std::getline(in, line)) book_builder_line(b.get(), line.c_str(), false);
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pgn.data(), 1, pgn.size(), f);
+    std::rewind(f);
+    PgnReader reader;
+    pgn_reader_start(&reader, f);
+    while (book_builder_step(b.get(), &reader) != BOOK_STEP_DONE) {
+    }
+    std::fclose(f);
   }
 };
 
@@ -172,22 +178,13 @@ TEST(BookBuilder, BadMovesEndTheGameNotTheFile) {
   EXPECT_EQ(b.b->node_count, 3u);  // e4, d4 and d5; nothing after a bad move
 }
 
-TEST(BookBuilder, CutLinesKeepTheirWholeMovesThenLeaveTheGame) {
-  Builder b;
-  book_builder_line(b.b.get(), "[Result \"1-0\"]", false);
-  book_builder_line(b.b.get(), "1. e4 e5 2. Nf3 Nc", true);  // "Nc6" was cut
-  book_builder_line(b.b.get(), "3. Bb5 a6 1-0", false);
-  EXPECT_EQ(b.b->moves_entered, 3);
-  EXPECT_EQ(b.b->node_count, 3u);
-}
-
 TEST(BookBuilder, ThousandsOfMovesAreSafe) {
   Builder b;
   std::string text = "[Result \"1/2-1/2\"]\n";
   for (int i = 0; i < 1000; ++i) text += "Nf3 Nf6 Ng1 Ng8\n";
-  // One line as long as a line can be read: every move of it goes in.
+  // One line longer than any buffer of the reader: every move of it goes in.
   std::string long_line;
-  while (long_line.size() + 16 < BOOK_LINE_MAX) long_line += "Nc3 Nc6 Nb1 Nb8 ";
+  while (long_line.size() < 3 * PGN_PART_SIZE) long_line += "Nc3 Nc6 Nb1 Nb8 ";
   b.feed(text + "[Result \"1/2-1/2\"]\n" + long_line + "\n");
   EXPECT_EQ(b.b->games, 2);
   EXPECT_GT(b.b->moves_entered, 200);

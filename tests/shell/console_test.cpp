@@ -231,7 +231,13 @@ TEST_F(ConsoleFiles, LoadReadsStandardAlgebraicMoves) {
   std::ifstream in("tmp.pgn");
   std::stringstream ss;
   ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), "[Event \"Unknown\"]\ne4 e5 Nf3 Nc6 \n\n");
+  std::string text = ss.str();
+  EXPECT_EQ(text.find("[Event \"Unknown\"]\n[Site \"?\"]\n[Date \""), 0u) << text;
+  EXPECT_NE(text.find(
+                "\"]\n[Round \"-\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("[FEN "), std::string::npos);
 }
 
 TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {

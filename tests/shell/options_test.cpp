@@ -146,8 +146,8 @@ TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
 TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {
   prepare_shell_globals();
   std::string dir = make_temp_dir();
-  // The line after a NUL byte is a line of its own and still applies.
-  load(write_file(dir, "nul.cfg", std::string("Contempt = 5\0junk\nMultiPV = 4\n", 30)));
+  // A NUL byte is dropped, as in every text file the engine reads; the next line still applies.
+  load(write_file(dir, "nul.cfg", std::string("Con\0tempt = 5\nMultiPV = 4\n", 26)));
   EXPECT_EQ(settings.contempt, 5);
   EXPECT_EQ(settings.multipv, 4);
   // A device or a directory is no configuration file: it would read without end.

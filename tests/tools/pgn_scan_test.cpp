@@ -88,22 +88,10 @@ std::vector<std::string> scores_as_comments(const std::vector<int>& cp) {
   return c;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
 // Lines of an output file without the empty ones.
 std::vector<std::string> content_lines(const std::string& path) {
   std::vector<std::string> out;
-  for (const std::string& l : split_lines(read_file(path)))
+  for (const std::string& l : split_lines(file_text(path)))
     if (!l.empty()) out.push_back(l);
   return out;
 }
@@ -123,7 +111,7 @@ class PgnScan : public GameBlockTest {
     bm = dir + "/tmpX.epd";
   }
   int scan(const std::string& text, int mode) {
-    write_file(pgn, text);
+    write_text_file(pgn, text);
     return scan_pgn(pgn.c_str(), out.c_str(), mode, bm.c_str());
   }
   std::string dir, pgn, out, bm;
@@ -256,12 +244,12 @@ TEST_F(PgnScan, WholeGameOnOneLongLineReadsAsOnManyLines) {
   for (int i = 0; i < RUY_PLIES; ++i) cp[i] = 10 + i;
   std::string text = movetext(RUY_LOPEZ, RUY_PLIES, scores_as_comments(cp));
   ASSERT_EQ(scan(game_pgn(text, "1-0"), SCAN_EVAL_RESULT), 0);
-  std::string many_lines = read_file(out);
+  std::string many_lines = file_text(out);
   for (char& c : text)
     if (c == '\n') c = ' ';
   ASSERT_GT(text.size(), 254u * 2);
   ASSERT_EQ(scan(game_pgn(text, "1-0"), SCAN_EVAL_RESULT), 0);
-  EXPECT_EQ(read_file(out), many_lines);
+  EXPECT_EQ(file_text(out), many_lines);
   EXPECT_EQ(content_lines(out).size(), size_t(RUY_PLIES - 4));
 }
 
@@ -307,11 +295,11 @@ TEST_F(PgnScan, GarbageAloneWritesNothingAndSucceeds) {
 
 TEST_F(PgnScan, RefusesToOverwriteItsInputAndNamesMissingFiles) {
   std::string text = normal_game();
-  write_file(pgn, text);
+  write_text_file(pgn, text);
   EXPECT_EQ(scan_pgn(pgn.c_str(), pgn.c_str(), SCAN_EVAL_RESULT, bm.c_str()), 1);
   std::string same_by_other_name = dir + "/./games.pgn";
   EXPECT_EQ(scan_pgn(pgn.c_str(), same_by_other_name.c_str(), SCAN_EVAL_RESULT, bm.c_str()), 1);
-  EXPECT_EQ(read_file(pgn), text);
+  EXPECT_EQ(file_text(pgn), text);
   std::string missing = dir + "/none.pgn";
   EXPECT_EQ(scan_pgn(missing.c_str(), out.c_str(), SCAN_EVAL_RESULT, bm.c_str()), 1);
   EXPECT_EQ(scan_pgn(dir.c_str(), out.c_str(), SCAN_EVAL_RESULT, bm.c_str()), 1);  // a folder
@@ -333,11 +321,11 @@ TEST(PgnScanBinary, FastchessSampleIsReplayedToEveryGamesEnd) {
   EXPECT_NE(run.output.find("games= 20, positions= 0"), std::string::npos) << run.output;
   // Listing lines per game against the manager's own ply count.
   std::vector<int> listed;
-  for (const std::string& l : split_lines(read_file(dir + "/list.txt"))) {
+  for (const std::string& l : split_lines(file_text(dir + "/list.txt"))) {
     if (l.rfind("[Event ", 0) == 0) listed.push_back(0);
     else if (!listed.empty() && !l.empty() && l[0] != '[') ++listed.back();
   }
-  EXPECT_EQ(listed, ply_counts(read_file(sample)));
+  EXPECT_EQ(listed, ply_counts(file_text(sample)));
   EXPECT_GT(content_lines(dir + "/tmpX.epd").size(), 0u);
 
   run = run_engine({"-use_hce", "-scan_pgn2", sample}, "", dir, 60000);
