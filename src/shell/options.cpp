@@ -124,9 +124,11 @@ void apply_option(const char* name, const char* value) {
   } else if (is("NN_file")) {
     // The search threads read the network without locks: it is replaced only between searches.
     if (searching()) return;
+    char previous[sizeof settings.nn_file];
+    std::memcpy(previous, settings.nn_file, sizeof previous);
     copy_field(settings.nn_file, sizeof settings.nn_file, value);
     print_linef("info string NN_path set to '%s'", settings.nn_file);
-    option_load_network();
+    option_load_network(previous);
   } else if (is("Use_NN_eval")) {
     set_use_nn(name, value);
   } else if (is("OwnBook")) {

@@ -101,7 +101,8 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
       for (Move first : moves) {
         evaluate_nn(b.td, 0);
         const FeatureSlot& slot = b.td->eval.nn.slots[b.pos()->side];
-        const FeatureSlot before = slot;
+        const FeatureSlot before = slot;  // the sums lie in the thread's buffer: keep a copy
+        const std::vector<float> before_sums(slot.sums, slot.sums + net->hidden1);
         // A move and the reply that gives the same side the move again.
         make_move(b.pos(), first);
         gen_all_moves(b.pos());
@@ -119,7 +120,7 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
         int16_t list[NN_MAX_INPUTS];
         const std::vector<int16_t> old_list(list, list + nn_input_list(&before.inputs, list));
         const std::vector<int16_t> new_list(list, list + nn_input_list(&slot.inputs, list));
-        std::vector<float> ref(before.sums, before.sums + net->hidden1);
+        std::vector<float> ref = before_sums;
         int changes = 0;
         for (int16_t x : old_list)
           if (std::find(new_list.begin(), new_list.end(), x) == new_list.end()) {
