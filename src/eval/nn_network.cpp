@@ -110,7 +110,8 @@ bool sums_stay_finite(const Network* net) {
   const int h1 = net->hidden1, h2 = net->hidden2;
   std::vector<double> unit1(size_t(h1), 0.0), unit2(size_t(h2), 0.0);
   for (int64_t f = 0; f < net->inputs; f++)
-    for (int j = 0; j < h1; j++) unit1[size_t(j)] = std::max(unit1[size_t(j)], double(std::fabs(net->w1[f * h1 + j])));
+    for (int j = 0; j < h1; j++)
+      unit1[size_t(j)] = std::max(unit1[size_t(j)], double(std::fabs(net->w1[f * h1 + j])));
   for (double& b : unit1) {
     b = 2.0 * NN_MAX_INPUTS * b + std::fabs(double(net->bias1));
     if (!(b <= NN_SUM_BOUND)) return false;

@@ -54,10 +54,12 @@ float output_ref(const Network* net, const float* sums, float u) {
 
 // Shapes with full blocks of second-layer units, a short last block, a
 // single short block, the widest first layer, and first layers that end in
-// every width of leftover strip.
+// every width of leftover strip of both builds of the kernels.
 const NetHeader SHAPES[] = {
-    net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2), net_header(896, 42, 8, 4, 1),
-    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),  net_header(896, 42, 60, 12, 2),
+    net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2),   net_header(896, 42, 8, 4, 1),
+    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),    net_header(896, 42, 60, 12, 2),
+    net_header(896, 42, 128, 32, 2), net_header(1792, 42, 260, 36, 1), net_header(896, 42, 516, 32, 2),
+    net_header(896, 42, 1024, 8, 2),
 };
 
 TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
@@ -84,7 +86,8 @@ TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
 // A slot moved to the next position subtracts the rows of the inputs that
 // left in the old list's order, then adds those that came in the new list's.
 TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
-  const NetHeader shapes[] = {net_header(896, 42, 68, 8, 2), net_header(1792, 42, 36, 8, 1)};
+  const NetHeader shapes[] = {net_header(896, 42, 68, 8, 2), net_header(1792, 42, 36, 8, 1),
+                              net_header(1792, 42, 200, 16, 2)};
   for (const NetHeader& h : shapes) {
     SCOPED_TRACE(testing::Message() << h.piece_inputs << " piece inputs");
     LoadedNetworks nets({h}, 9);
