@@ -46,41 +46,68 @@ void second_layer_narrow(const float* a1, int h1, const float* blocked, int h2, 
 
 // First-layer rows are applied to a strip of units at a time, the strip's
 // sums held in registers across all rows. Each unit still takes its rows in
-// the same order, so strips change no sum.
-constexpr int NN_STRIP = 32;
+// the same order, so strips change no sum. Vec is the register: four floats
+// in the generic build, eight in the wide one (where these are inlined into
+// functions built for it).
+struct RowChange {
+  const int16_t* removed;
+  int removed_count;
+  const int16_t* added;
+  int added_count;
+};
 
-template <int WIDTH>
-inline void update_strip(float* sums, const float* w1, int h1, const int16_t* removed, int removed_count,
-                         const int16_t* added, int added_count) {
-  constexpr int GROUPS = WIDTH / NN_LANES;
-  Float4 acc[GROUPS];
-  for (int g = 0; g < GROUPS; g++) acc[g] = load4(sums + g * NN_LANES);
-  for (int i = 0; i < removed_count; i++) {
-    const float* row = w1 + int64_t(removed[i]) * h1;
-    for (int g = 0; g < GROUPS; g++) acc[g] -= load4(row + g * NN_LANES);
+template <typename Vec, int WIDTH>
+[[gnu::always_inline]] inline void update_strip(float* sums, const float* w1, int h1, const RowChange& c) {
+  constexpr int LANES = int(sizeof(Vec) / sizeof(float));
+  constexpr int GROUPS = WIDTH / LANES;
+  Vec acc[GROUPS];
+  std::memcpy(acc, sums, sizeof acc);
+  for (int i = 0; i < c.removed_count; i++) {
+    const float* row = w1 + int64_t(c.removed[i]) * h1;
+    for (int g = 0; g < GROUPS; g++) {
+      Vec r;
+      std::memcpy(&r, row + g * LANES, sizeof r);
+      acc[g] -= r;
+    }
   }
-  for (int i = 0; i < added_count; i++) {
-    const float* row = w1 + int64_t(added[i]) * h1;
-    for (int g = 0; g < GROUPS; g++) acc[g] += load4(row + g * NN_LANES);
+  for (int i = 0; i < c.added_count; i++) {
+    const float* row = w1 + int64_t(c.added[i]) * h1;
+    for (int g = 0; g < GROUPS; g++) {
+      Vec r;
+      std::memcpy(&r, row + g * LANES, sizeof r);
+      acc[g] += r;
+    }
   }
-  for (int g = 0; g < GROUPS; g++) store4(sums + g * NN_LANES, acc[g]);
+  std::memcpy(sums, acc, sizeof acc);
 }
+
+// What is left after the full strips takes one pass per power of two, not
+// one per register.
+template <typename Vec, int WIDTH>
+[[gnu::always_inline]] inline void update_leftover(float* sums, const float* w1, int h1, const RowChange& c, int* j) {
+  if constexpr (WIDTH * sizeof(float) >= sizeof(Vec)) {
+    if (*j + WIDTH <= h1) {
+      update_strip<Vec, WIDTH>(sums + *j, w1 + *j, h1, c);
+      *j += WIDTH;
+    }
+    update_leftover<Vec, WIDTH / 2>(sums, w1, h1, c, j);
+  }
+}
+
+template <typename Vec, int STRIP>
+[[gnu::always_inline]] inline void update_rows_by(float* sums, const float* w1, int h1, const RowChange& c) {
+  int j = 0;
+  for (; j + STRIP <= h1; j += STRIP) update_strip<Vec, STRIP>(sums + j, w1 + j, h1, c);
+  update_leftover<Vec, STRIP / 2>(sums, w1, h1, c, &j);
+  // Four units past the last wide register.
+  if (j < h1) update_strip<Float4, NN_LANES>(sums + j, w1 + j, h1, c);
+}
+
+constexpr int NN_STRIP = 32;
 
 void update_rows_narrow(float* sums, const float* w1, int h1, const int16_t* removed, int removed_count,
                         const int16_t* added, int added_count) {
-  int j = 0;
-  for (; j + NN_STRIP <= h1; j += NN_STRIP)
-    update_strip<NN_STRIP>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-  // What is left takes one pass per power of two, not one per four units.
-  if (j + NN_STRIP / 2 <= h1) {
-    update_strip<NN_STRIP / 2>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-    j += NN_STRIP / 2;
-  }
-  if (j + NN_STRIP / 4 <= h1) {
-    update_strip<NN_STRIP / 4>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-    j += NN_STRIP / 4;
-  }
-  if (j < h1) update_strip<NN_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+  update_rows_by<Float4, NN_STRIP>(sums, w1, h1, RowChange{removed, removed_count, added, added_count});
 }
 
 // On x86-64 a second build of both layers for processors with eight-float
@@ -93,51 +120,9 @@ static_assert(NN_UNIT_BLOCK == WIDE_LANES, "a block of second-layer units fills 
 using Float8 = float __attribute__((vector_size(WIDE_LANES * sizeof(float))));
 constexpr int WIDE_STRIP = 64;
 
-// Copied, not returned: an eight-float return value is ABI-specific.
-template <int WIDTH>
-__attribute__((target("avx2"))) inline void update_strip_wide(float* sums, const float* w1, int h1,
-                                                              const int16_t* removed, int removed_count,
-                                                              const int16_t* added, int added_count) {
-  constexpr int GROUPS = WIDTH / WIDE_LANES;
-  Float8 acc[GROUPS];
-  std::memcpy(acc, sums, sizeof acc);
-  for (int i = 0; i < removed_count; i++) {
-    const float* row = w1 + int64_t(removed[i]) * h1;
-    for (int g = 0; g < GROUPS; g++) {
-      Float8 r;
-      std::memcpy(&r, row + g * WIDE_LANES, sizeof r);
-      acc[g] -= r;
-    }
-  }
-  for (int i = 0; i < added_count; i++) {
-    const float* row = w1 + int64_t(added[i]) * h1;
-    for (int g = 0; g < GROUPS; g++) {
-      Float8 r;
-      std::memcpy(&r, row + g * WIDE_LANES, sizeof r);
-      acc[g] += r;
-    }
-  }
-  std::memcpy(sums, acc, sizeof acc);
-}
-
 __attribute__((target("avx2"))) void update_rows_avx2(float* sums, const float* w1, int h1, const int16_t* removed,
                                                       int removed_count, const int16_t* added, int added_count) {
-  int j = 0;
-  for (; j + WIDE_STRIP <= h1; j += WIDE_STRIP)
-    update_strip_wide<WIDE_STRIP>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-  if (j + WIDE_STRIP / 2 <= h1) {
-    update_strip_wide<WIDE_STRIP / 2>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-    j += WIDE_STRIP / 2;
-  }
-  if (j + WIDE_STRIP / 4 <= h1) {
-    update_strip_wide<WIDE_STRIP / 4>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-    j += WIDE_STRIP / 4;
-  }
-  if (j + WIDE_LANES <= h1) {
-    update_strip_wide<WIDE_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
-    j += WIDE_LANES;
-  }
-  if (j < h1) update_strip<NN_LANES>(sums + j, w1 + j, h1, removed, removed_count, added, added_count);
+  update_rows_by<Float8, WIDE_STRIP>(sums, w1, h1, RowChange{removed, removed_count, added, added_count});
 }
 
 // BLOCKS blocks of units at once: each lane is a chain of additions, and
