@@ -2,7 +2,6 @@
 #include "eval/nn_eval.h"
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <ctime>
 #include <random>
 #include "board/attacks.h"
