@@ -304,10 +304,16 @@ TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
       EXPECT_EQ(back[n].w, nets[n].w);
     }
   }
-  // A cut file is refused, not half read.
-  ASSERT_EQ(truncate(path, 1000), 0);
   TrainNet back[2];
   int got = 0;
+  // Bytes after the networks mean a wrong header, as the engine reads it.
+  if (FILE* f = std::fopen(path, "ab")) {
+    std::fputs("note", f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(load_nets(back, &got, path));
+  // A cut file is refused, not half read.
+  ASSERT_EQ(truncate(path, 1000), 0);
   EXPECT_FALSE(load_nets(back, &got, path));
   std::remove(path);
 }
