@@ -19,10 +19,6 @@ bool init_net(TrainNet* net, int piece_inputs, int extra_inputs, int hidden1, in
     *problem = why;
     return false;
   }
-  if (hidden2 > TRAIN_MAX_HIDDEN2) {
-    *problem = "second layer too large for the trainer";
-    return false;
-  }
   net->header = h;
   net->layout = nn_layout(&h);
   net->w.assign(size_t(net->layout.count), 0.0f);
@@ -84,7 +80,7 @@ void backward(const TrainNet& net, const int16_t* in, int count, float blend, co
     dy[0] = dz * blend;
     dy[1] = dz * (1 - blend);
   }
-  float dx2[TRAIN_MAX_HIDDEN2];
+  float dx2[NN_MAX_HIDDEN2];
   for (int k = 0; k < h2; k++) {
     float d = 0;
     for (int out = 0; out < o; out++) {
@@ -186,7 +182,7 @@ bool read_net(FILE* f, TrainNet* net, const NetHeader* first) {
   NetHeader h{};
   if (std::fread(raw, 1, sizeof raw, f) != sizeof raw) return false;
   nn_decode_header(raw, &h);
-  if (nn_header_problem(&h, first) || h.hidden2 > TRAIN_MAX_HIDDEN2) return false;
+  if (nn_header_problem(&h, first)) return false;
   net->header = h;
   net->layout = nn_layout(&h);
   net->w.assign(size_t(net->layout.count), 0.0f);
@@ -217,6 +213,8 @@ bool load_nets(TrainNet* nets, int* count, const char* path) {
       (*count)++;
     }
   }
+  // As the engine: bytes past the last network mean a wrong header.
+  if (ok && std::fgetc(f) != EOF) ok = false;
   std::fclose(f);
   return ok;
 }

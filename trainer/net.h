@@ -27,14 +27,13 @@ constexpr float NN_LEAK = 0.0625f;
 bool init_net(TrainNet* net, int piece_inputs, int extra_inputs, int hidden1, int hidden2, int outputs, uint32_t seed,
               const char** problem);
 
-// Activations of one forward pass; sized for the largest network.
+// Activations of one forward pass; sized for the largest network the file
+// format allows, so the trainer takes every shape the engine loads.
 struct Activations {
   float x1[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1];
-  float x2[NN_MAX_HIDDEN1 * 4], a2[NN_MAX_HIDDEN1 * 4];
+  float x2[NN_MAX_HIDDEN2], a2[NN_MAX_HIDDEN2];
   float y[NN_MAX_OUTPUTS];
 };
-
-constexpr int TRAIN_MAX_HIDDEN2 = NN_MAX_HIDDEN1 * 4;
 
 // z, the network's output before the logistic curve, for active inputs
 // `in[0..count)` and blend weight `blend`.

@@ -21,7 +21,7 @@ const char* nn_header_problem(const NetHeader* h, const NetHeader* first) {
   if (h->extra_inputs < NN_MIN_EXTRA_INPUTS) return "extra inputs must be at least 42";
   if (int(h->piece_inputs) + h->extra_inputs > NN_MAX_TOTAL_INPUTS) return "more than 2000 inputs";
   if (h->hidden1 == 0 || h->hidden1 % NN_LANES != 0 || h->hidden1 > NN_MAX_HIDDEN1)
-    return "first layer size must be a multiple of 4 from 4 to 68";
+    return "first layer size must be a multiple of 4 from 4 to 1024";
   if (h->hidden2 == 0 || h->hidden2 % NN_LANES != 0 || h->hidden2 > NN_MAX_HIDDEN2)
     return "second layer size must be a multiple of 4 from 4 to 256";
   if (h->outputs < 1 || h->outputs > NN_MAX_OUTPUTS) return "outputs must be 1 or 2";

@@ -12,7 +12,9 @@
 
 constexpr int NN_HEADER_BYTES = 18;
 constexpr int NN_MAX_NETWORKS = 2;
-constexpr int NN_MAX_HIDDEN1 = 68;
+// The evaluator sizes its buffers from the network loaded; the bound keeps a
+// hostile header from asking for gigabytes (W1 of 2000 inputs is 8 MB).
+constexpr int NN_MAX_HIDDEN1 = 1024;
 // The per-thread second-layer buffer is a fixed array, so a network loaded
 // later can never outgrow it.
 constexpr int NN_MAX_HIDDEN2 = 256;

@@ -1,10 +1,13 @@
 // Reading network files into memory, with every size checked before use.
 #include "eval/nn_network.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "board/types.h"
+#include "eval/nn_inputs.h"
 
 NetworkSet nn_networks;
 
@@ -34,12 +37,24 @@ const float* regroup_w2(const Network* net, float* out) {
 struct ByteSource {
   FILE* file;
   const uint8_t* data;
-  size_t size;
+  size_t size;  // of a file too, when its length could be found
   size_t pos;
+  bool size_known;
 };
 
+// Bytes not yet read, when that is known.
+bool bytes_left(const ByteSource* src, uint64_t* left) {
+  if (!src->size_known) return false;
+  *left = src->pos <= src->size ? src->size - src->pos : 0;
+  return true;
+}
+
 size_t read_bytes(ByteSource* src, uint8_t* out, size_t n) {
-  if (src->file) return std::fread(out, 1, n, src->file);
+  if (src->file) {
+    size_t got = std::fread(out, 1, n, src->file);
+    src->pos += got;
+    return got;
+  }
   size_t left = src->size - src->pos;
   if (n > left) n = left;
   if (n == 0) return 0;  // an empty source may have no bytes at all
@@ -80,6 +95,41 @@ bool read_weights(ByteSource* src, float* out, int64_t count, const char** probl
   return true;
 }
 
+// Largest magnitude any sum of the forward pass may reach: far beyond any
+// trained network, far below the float range, so no evaluation overflows.
+constexpr double NN_SUM_BOUND = 1e30;
+
+// Bounds every sum the forward pass can form from the weights alone: a
+// first-layer sum adds at most NN_MAX_INPUTS rows, and a difference update
+// subtracts up to a whole list before adding the next, so a unit's partial
+// sums stay within 2 * NN_MAX_INPUTS times its largest W1 entry; the
+// activations are no larger than the sums, and each later layer's sums are
+// bounded by its weights' magnitudes times the bounds before. False when a
+// bound passes NN_SUM_BOUND: some position could then score inf or NaN.
+bool sums_stay_finite(const Network* net) {
+  const int h1 = net->hidden1, h2 = net->hidden2;
+  std::vector<double> unit1(size_t(h1), 0.0), unit2(size_t(h2), 0.0);
+  for (int64_t f = 0; f < net->inputs; f++)
+    for (int j = 0; j < h1; j++)
+      unit1[size_t(j)] = std::max(unit1[size_t(j)], double(std::fabs(net->w1[f * h1 + j])));
+  for (double& b : unit1) {
+    b = 2.0 * NN_MAX_INPUTS * b + std::fabs(double(net->bias1));
+    if (!(b <= NN_SUM_BOUND)) return false;
+  }
+  for (int k = 0; k < h2; k++) {
+    double b = std::fabs(double(net->bias2));
+    for (int j = 0; j < h1; j++) b += std::fabs(double(net->w2[int64_t(k) * h1 + j])) * unit1[size_t(j)];
+    if (!(b <= NN_SUM_BOUND)) return false;
+    unit2[size_t(k)] = b;
+  }
+  for (int o = 0; o < net->outputs; o++) {
+    double b = 0;
+    for (int k = 0; k < h2; k++) b += std::fabs(double(net->w3[int64_t(o) * h2 + k])) * unit2[size_t(k)];
+    if (!(b <= NN_SUM_BOUND)) return false;
+  }
+  return true;
+}
+
 void set_message(char* message, size_t size, int index, const char* problem) {
   if (message && size) std::snprintf(message, size, "network %d: %s", index + 1, problem);
 }
@@ -108,6 +158,14 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     }
     count = net->header.net_count;
     const NetLayout layout = nn_layout(&net->header);
+    // A header that asks for more than the file holds is refused before
+    // anything is allocated for it.
+    uint64_t left = 0;
+    if (bytes_left(src, &left) && left < uint64_t(layout.count) * sizeof(float)) {
+      set_message(message, message_size, i, "the file ends inside the weights");
+      status = NN_LOAD_REJECTED;
+      break;
+    }
     const int64_t blocked_start = int64_t(round_up(uint64_t(layout.count), WEIGHT_ALIGNMENT / sizeof(float)));
     const int64_t blocked_count = int64_t(net->header.hidden1) * net->header.hidden2;
     net->weights = static_cast<float*>(nn_alloc(size_t(blocked_start + blocked_count) * sizeof(float)));
@@ -134,6 +192,18 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     net->w2_blocked = regroup_w2(net, net->weights + blocked_start);
     net->bias1 = net->weights[layout.finals + NN_FINAL_BIAS1];
     net->bias2 = net->weights[layout.finals + NN_FINAL_BIAS2];
+    if (!sums_stay_finite(net)) {
+      set_message(message, message_size, i, "weights so large that evaluations could overflow");
+      status = NN_LOAD_REJECTED;
+      break;
+    }
+  }
+  // What the headers describe must be the whole file: bytes past it mean a
+  // header that is wrong or a file that is not what it seems.
+  uint8_t extra;
+  if (status == NN_LOAD_OK && read_bytes(src, &extra, 1) != 0) {
+    if (message && message_size) std::snprintf(message, message_size, "the file is longer than its headers describe");
+    status = NN_LOAD_REJECTED;
   }
   if (status != NN_LOAD_OK) {
     for (Network& net : fresh) release(&net);
@@ -160,7 +230,16 @@ NnLoadStatus load_network(const char* path, char* message, size_t message_size) 
     if (message && message_size) std::snprintf(message, message_size, "cannot open %s", path);
     return NN_LOAD_NO_FILE;
   }
-  ByteSource src{f, nullptr, 0, 0};
+  ByteSource src{f, nullptr, 0, 0, false};
+  // The length, so a header's claim can be checked before its weights are allocated.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long end = std::ftell(f);
+    if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+      src.size = size_t(end);
+      src.size_known = true;
+    }
+  }
+  if (!src.size_known) std::rewind(f);
   NnLoadStatus status = load_from(&src, path, message, message_size);
   std::fclose(f);
   return status;
@@ -168,7 +247,7 @@ NnLoadStatus load_network(const char* path, char* message, size_t message_size) 
 
 NnLoadStatus load_network_bytes(const uint8_t* data, size_t size, const char* source, char* message,
                                 size_t message_size) {
-  ByteSource src{nullptr, data, size, 0};
+  ByteSource src{nullptr, data, size, 0, true};
   return load_from(&src, source, message, message_size);
 }
 

@@ -10,8 +10,8 @@
 struct FeatureSlot {
   NnInputSet inputs;  // empty while inputs.count is 0
   int16_t ply;
-  uint32_t network_id;         // 0: empty
-  float sums[NN_MAX_HIDDEN1];  // before bias and activation
+  uint32_t network_id;  // 0: empty
+  float* sums;          // H1 floats before bias and activation, in the thread's buffer
 };
 
 // A mark of the difference step. Not a character type, so writing marks
@@ -22,9 +22,23 @@ struct NnThreadState {
   uint8_t ready;
   NnInputSet features;  // of the position being evaluated
   FeatureSlot slots[2];
-  float a1[NN_MAX_HIDDEN1];
-  float a2[NN_MAX_HIDDEN2];
-  float out[NN_MAX_OUTPUTS];
+  // One block for both slots' sums and the activations, sized from the
+  // first network in use when it was made and grown for a wider one.
+  float* buffer;
+  int hidden1_room;
+  int hidden2_room;
+  float* a1;
+  float* a2;
   // Scratch marks of the difference step, left all zero between calls.
   NnMark marks[NN_MAX_TOTAL_INPUTS];
 };
+
+// Makes room for networks of these sizes; a new block empties both slots.
+// False, with the state as it was, when memory runs out.
+bool nn_grow_thread_state(NnThreadState* st, int hidden1, int hidden2);
+inline bool nn_reserve_thread_state(NnThreadState* st, int hidden1, int hidden2) {
+  if (st->buffer && hidden1 <= st->hidden1_room && hidden2 <= st->hidden2_room) return true;
+  return nn_grow_thread_state(st, hidden1, hidden2);
+}
+// Returns the block (the thread block is going away).
+void nn_release_thread_state(NnThreadState* st);

@@ -1,6 +1,7 @@
 #include "search/records.h"
 #include <cstdlib>
 #include <cstring>
+#include "eval/nn_state.h"
 #include "eval/params.h"
 #include "search/progress.h"
 #include "search/snapshot.h"
@@ -23,7 +24,11 @@ ThreadData* alloc_thread_data(uint8_t thread_index) {
   return td;
 }
 
-void free_thread_data(ThreadData* td) { std::free(td); }
+void free_thread_data(ThreadData* td) {
+  if (!td) return;
+  nn_release_thread_state(&td->eval.nn);
+  std::free(td);
+}
 
 SearchSnapshot search_snapshot;
 SearchReportHooks search_report_hooks;

@@ -75,7 +75,7 @@ int startup_network() {
   return 0;
 }
 
-void option_load_network() {
+void option_load_network(const char* previous) {
   char message[NN_MESSAGE_LIMIT];
   NnLoadStatus status = load_named(settings.nn_file, message, sizeof message);
   if (status == NN_LOAD_OK) {
@@ -87,6 +87,11 @@ void option_load_network() {
   const char* kept = network_ready() ? nn_networks.source : "none";
   if (status == NN_LOAD_NO_MEMORY) std::snprintf(message, sizeof message, "out of memory for the weights");
   print_linef("%snetwork not loaded: %s; network in use: %s", info_prefix(), message, kept);
+  // While a network is in use the option names its file. With none (a
+  // configuration file read before start-up's network step, or the
+  // hand-crafted evaluation) the name stays for start-up or Use_NN_eval to
+  // try, and to refuse with their own message.
+  if (network_ready()) std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", previous);
 }
 
 bool network_for_option() {

@@ -163,9 +163,11 @@ void apply_option(const char* name, const char* value) {
   } else if (is("NN_file")) {
     // The search threads read the network without locks: it is replaced only between searches.
     if (refused_while_searching("NN_file")) return;
+    char previous[sizeof settings.nn_file];
+    std::memcpy(previous, settings.nn_file, sizeof previous);
     if (!set_path("NN_file", settings.nn_file, sizeof settings.nn_file, value)) return;
     print_linef("info string NN_path set to '%s'", settings.nn_file);
-    option_load_network();
+    option_load_network(previous);
   } else if (is("Use_NN_eval")) {
     set_use_nn(name, value);
   } else if (is("OwnBook")) {

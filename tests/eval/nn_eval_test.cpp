@@ -212,6 +212,10 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
       {"896 inputs, two outputs", {net_header(896, 42, 32, 32, 2)}},
       {"split-wing blocks, one output", {net_header(1792, 64, 68, 8, 1)}},
       {"two networks", {net_header(896, 42, 16, 8, 2), net_header(896, 42, 8, 4, 2)}},
+      {"128 units", {net_header(1792, 42, 128, 32, 2)}},
+      {"256 units", {net_header(896, 42, 256, 32, 2)}},
+      {"512 units and a narrower second network",
+       {net_header(1792, 42, 512, 32, 2), net_header(1792, 42, 132, 8, 2)}},
   };
   for (const ExactnessCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -52,10 +52,8 @@ TEST(NnNetwork, LoadsOneNetworkWithItsBlocksAndBiases) {
 TEST(NnNetwork, CountOfTheLastHeaderDecidesWhetherAnotherFollows) {
   NetHeader first = net_header(896, 42, 8, 8, 2), second = net_header(1792, 48, 4, 4, 1);
   std::vector<uint8_t> bytes = network_file_bytes({first, second}, 7);
-  // First header says two, the second says one: exactly two networks, and
-  // whatever follows them is not read.
+  // First header says two, the second says one: exactly two networks.
   bytes[NN_HEADER_BYTES + 4 * size_t(nn_layout(&first).count) + 2] = 1;
-  bytes.resize(bytes.size() + 100, 0xFF);
   ASSERT_EQ(load_bytes(bytes).status, NN_LOAD_OK);
   EXPECT_EQ(nn_networks.count, 2);
   EXPECT_EQ(nn_networks.nets[1].piece_inputs, 1792);
@@ -80,7 +78,7 @@ TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
       {2, 3},  {2, 0xFFFF},                              // three or more networks
       {4, 0},  {4, 895},    {4, 2000},    {4, 0xFFFF},   // piece inputs
       {6, 0},  {6, 41},     {6, 1105},    {6, 0xFFFF},   // extra inputs (896 + 1105 > 2000)
-      {8, 0},  {8, 6},      {8, 72},      {8, 0xFFFF},   // H1
+      {8, 0},  {8, 6},      {8, 1028},    {8, 0xFFFC},   // H1
       {10, 0}, {10, 2},     {10, 260},    {10, 0xFFFF},  // H2
       {12, 0}, {12, 3},     {12, 0xFFFF},                // outputs
   };

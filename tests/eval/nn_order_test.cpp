@@ -54,10 +54,12 @@ float output_ref(const Network* net, const float* sums, float u) {
 
 // Shapes with full blocks of second-layer units, a short last block, a
 // single short block, the widest first layer, and first layers that end in
-// every width of leftover strip.
+// every width of leftover strip of both builds of the kernels.
 const NetHeader SHAPES[] = {
-    net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2), net_header(896, 42, 8, 4, 1),
-    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),  net_header(896, 42, 60, 12, 2),
+    net_header(896, 42, 64, 32, 2),  net_header(896, 42, 68, 36, 2),   net_header(896, 42, 8, 4, 1),
+    net_header(1792, 42, 44, 20, 1), net_header(896, 42, 32, 8, 2),    net_header(896, 42, 60, 12, 2),
+    net_header(896, 42, 128, 32, 2), net_header(1792, 42, 260, 36, 1), net_header(896, 42, 516, 32, 2),
+    net_header(896, 42, 1024, 8, 2),
 };
 
 TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
@@ -84,7 +86,8 @@ TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
 // A slot moved to the next position subtracts the rows of the inputs that
 // left in the old list's order, then adds those that came in the new list's.
 TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
-  const NetHeader shapes[] = {net_header(896, 42, 68, 8, 2), net_header(1792, 42, 36, 8, 1)};
+  const NetHeader shapes[] = {net_header(896, 42, 68, 8, 2), net_header(1792, 42, 36, 8, 1),
+                              net_header(1792, 42, 200, 16, 2)};
   for (const NetHeader& h : shapes) {
     SCOPED_TRACE(testing::Message() << h.piece_inputs << " piece inputs");
     LoadedNetworks nets({h}, 9);
@@ -101,7 +104,8 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
       for (Move first : moves) {
         evaluate_nn(b.td, 0);
         const FeatureSlot& slot = b.td->eval.nn.slots[b.pos()->side];
-        const FeatureSlot before = slot;
+        const FeatureSlot before = slot;  // the sums lie in the thread's buffer: keep a copy
+        const std::vector<float> before_sums(slot.sums, slot.sums + net->hidden1);
         // A move and the reply that gives the same side the move again.
         make_move(b.pos(), first);
         gen_all_moves(b.pos());
@@ -119,7 +123,7 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
         int16_t list[NN_MAX_INPUTS];
         const std::vector<int16_t> old_list(list, list + nn_input_list(&before.inputs, list));
         const std::vector<int16_t> new_list(list, list + nn_input_list(&slot.inputs, list));
-        std::vector<float> ref(before.sums, before.sums + net->hidden1);
+        std::vector<float> ref = before_sums;
         int changes = 0;
         for (int16_t x : old_list)
           if (std::find(new_list.begin(), new_list.end(), x) == new_list.end()) {

@@ -63,6 +63,9 @@ void measure(const char* shape, const std::vector<NetHeader>& headers) {
 
 TEST(NnEvalBench, DISABLED_NnEvalSpeed) {
   // The sizes a network may be trained at, largest first.
+  measure("1792+42 x 512 x 32 x 2", {net_header(1792, 42, 512, 32, 2)});
+  measure("1792+42 x 256 x 32 x 2", {net_header(1792, 42, 256, 32, 2)});
+  measure("1792+42 x 128 x 32 x 2", {net_header(1792, 42, 128, 32, 2)});
   measure("896+42 x 68 x 32 x 2", {net_header(896, 42, 68, 32, 2)});
   measure("896+42 x 64 x 32 x 2", {net_header(896, 42, 64, 32, 2)});
   measure("896+42 x 64 x 16 x 2", {net_header(896, 42, 64, 16, 2)});

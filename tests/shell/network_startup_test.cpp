@@ -40,7 +40,8 @@ TEST(NetworkStartup, AnUnusableFileEndsStartUp) {
   std::vector<uint8_t> cut = small_net();
   cut.resize(cut.size() / 2);
   std::vector<uint8_t> wide = small_net();
-  wide[8] = 72;  // H1 above 68
+  wide[8] = 0xFC;  // H1 65532: far beyond the limit
+  wide[9] = 0xFF;
   struct Case {
     const char* what;
     std::string name;

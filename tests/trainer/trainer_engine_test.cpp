@@ -28,9 +28,15 @@ TEST(TrainerMatchesEngine, ForwardPassGivesTheEngineScore) {
   init_for_tests();
   TrainNet nets[2];
   const char* why = nullptr;
-  for (int c : {NN_PIECE_INPUTS_SAME_WING, NN_PIECE_INPUTS_SPLIT_WING}) {
-    ASSERT_TRUE(init_net(&nets[0], c, NN_MIN_EXTRA_INPUTS, 16, 8, 2, 5, &why)) << why;
-    ASSERT_TRUE(init_net(&nets[1], c, NN_MIN_EXTRA_INPUTS, 16, 8, 2, 6, &why)) << why;
+  // The widths the engine has always taken, and first layers beyond them.
+  struct Shape {
+    int piece_inputs, hidden1;
+  } shapes[] = {{NN_PIECE_INPUTS_SAME_WING, 16}, {NN_PIECE_INPUTS_SPLIT_WING, 16}, {NN_PIECE_INPUTS_SPLIT_WING, 512}};
+  for (const Shape& shape : shapes) {
+    const int c = shape.piece_inputs;
+    SCOPED_TRACE(shape.hidden1);
+    ASSERT_TRUE(init_net(&nets[0], c, NN_MIN_EXTRA_INPUTS, shape.hidden1, 8, 2, 5, &why)) << why;
+    ASSERT_TRUE(init_net(&nets[1], c, NN_MIN_EXTRA_INPUTS, shape.hidden1, 8, 2, 6, &why)) << why;
     for (auto& n : nets) {
       n.w[size_t(n.layout.finals + NN_FINAL_BIAS1)] = 0.05f;
       n.w[size_t(n.layout.finals + NN_FINAL_BIAS2)] = -0.02f;

@@ -64,10 +64,10 @@ void init_hand_crafted() {
   init_eval_params();
 }
 
-TrainNet tiny_net(int piece_inputs, int outputs, uint32_t seed) {
+TrainNet tiny_net(int piece_inputs, int outputs, uint32_t seed, int hidden1 = 8) {
   TrainNet net;
   const char* why = nullptr;
-  EXPECT_TRUE(init_net(&net, piece_inputs, NN_MIN_EXTRA_INPUTS, 8, 4, outputs, seed, &why)) << why;
+  EXPECT_TRUE(init_net(&net, piece_inputs, NN_MIN_EXTRA_INPUTS, hidden1, 4, outputs, seed, &why)) << why;
   // Biases away from zero so both sides of the leaky bend are reached.
   net.w[size_t(net.layout.finals + NN_FINAL_BIAS1)] = 0.1f;
   net.w[size_t(net.layout.finals + NN_FINAL_BIAS2)] = -0.05f;
@@ -191,20 +191,25 @@ TEST(TrainerGradient, MatchesFiniteDifferences) {
 TEST(TrainerGradient, TrainingLowersTheLoss) {
   init_for_tests();
   SampleSet set = sample_set(NN_PIECE_INPUTS_SAME_WING);
-  TrainNet net = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 3);
-  std::vector<uint32_t> all = {0, 1, 2, 3, 4};
-  double before = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
-  TrainConfig cfg;
-  cfg.epochs = 200;
-  cfg.batch = 5;
-  cfg.learning_rate = 0.01f;
-  cfg.lr_decay = 1.0f;
-  cfg.threads = 2;
-  cfg.quiet = true;
-  cfg.lambda = 0.5f;
-  train_net(&net, set, all, all, cfg, nullptr, nullptr);
-  double after = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
-  EXPECT_LT(after, before * 0.2);
+  // A first layer as small as they come, and one far wider than the 68
+  // units the engine once had room for.
+  for (int hidden1 : {8, 256}) {
+    SCOPED_TRACE(hidden1);
+    TrainNet net = tiny_net(NN_PIECE_INPUTS_SAME_WING, 2, 3, hidden1);
+    std::vector<uint32_t> all = {0, 1, 2, 3, 4};
+    double before = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
+    TrainConfig cfg;
+    cfg.epochs = 200;
+    cfg.batch = 5;
+    cfg.learning_rate = 0.01f;
+    cfg.lr_decay = 1.0f;
+    cfg.threads = 2;
+    cfg.quiet = true;
+    cfg.lambda = 0.5f;
+    train_net(&net, set, all, all, cfg, nullptr, nullptr);
+    double after = evaluate_loss(net, set, all, 0, all.size(), 0.5f, 1, nullptr);
+    EXPECT_LT(after, before * 0.2);
+  }
 }
 
 TEST(TrainerGradient, TrainingGoesOnAcrossCallsAsInOne) {
@@ -299,10 +304,16 @@ TEST(TrainerFile, WrittenNetworksReadBackIdentical) {
       EXPECT_EQ(back[n].w, nets[n].w);
     }
   }
-  // A cut file is refused, not half read.
-  ASSERT_EQ(truncate(path, 1000), 0);
   TrainNet back[2];
   int got = 0;
+  // Bytes after the networks mean a wrong header, as the engine reads it.
+  if (FILE* f = std::fopen(path, "ab")) {
+    std::fputs("note", f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(load_nets(back, &got, path));
+  // A cut file is refused, not half read.
+  ASSERT_EQ(truncate(path, 1000), 0);
   EXPECT_FALSE(load_nets(back, &got, path));
   std::remove(path);
 }
