@@ -8,7 +8,7 @@
 #include "search/tb_hooks.h"
 #include "engine_process.h"
 #include "temp_dir.h"
-#include "shell/platform.h"
+#include "shell/tablebases.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"
 
@@ -132,9 +132,9 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
   std::string garbage = kqvr.substr(0, 4);
   for (size_t i = 4; i < kqvr.size(); i++) garbage += char((i * 7919u) >> 3);
   write_file(table("KQvKR.rtbw"), garbage);
-  tb_trial_runner = runs_cleanly_in_child;
+  tb_host = tablebase_host();
   TbInitReport r = tb_init(dir.c_str());
-  tb_trial_runner = nullptr;
+  tb_host = {};
   EXPECT_EQ(r.found, 34);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(std::string(r.first_rejected), table("KQvKR.rtbw").string());
