@@ -32,9 +32,15 @@ static Bitboard piece_attacks(int type, int colour, int sq, Bitboard occ) {
   }
 }
 
-// A legal position of the table's material with White to move, neither king
+// Probes of each table in a trial beyond the one that opens it, over both
+// sides to move: a damaged block the first probe misses is met while its
+// own table is being opened, not later through a larger table that reaches it.
+constexpr int TRIAL_WDL_PROBES = 16;
+constexpr int TRIAL_DTZ_PROBES = 2;
+
+// A legal position of the table's material with `side` to move, neither king
 // in check, drawn from a generator seeded by the name so every run is alike.
-static bool place_material(const std::string& material, uint32_t attempt, Position* pos) {
+static bool place_material(const std::string& material, uint32_t attempt, int side, Position* pos) {
   std::memset(static_cast<void*>(pos), 0, sizeof *pos);
   pos->ep_square = NO_SQUARE;
   pos->king_sq[WHITE] = pos->king_sq[BLACK] = NO_SQUARE;
@@ -56,16 +62,16 @@ static bool place_material(const std::string& material, uint32_t attempt, Positi
     while (!(allowed & bit(sq)));
     put_piece(pos, colour, type, sq);
   }
-  pos->side = WHITE;
+  pos->side = side;
   if (distance(pos->king_sq[WHITE], pos->king_sq[BLACK]) < 2) return false;
   if (is_attacked(pos, pos->king_sq[WHITE], BLACK) || is_attacked(pos, pos->king_sq[BLACK], WHITE)) return false;
-  // No capture for White either: a capture would make the probe read a
-  // smaller table, which may be missing.
+  // No capture for the side to move either: a capture would make the probe
+  // read a smaller table, which may be missing.
   Bitboard occ = occupancy(pos);
   for (int sq = 0; sq < 64; sq++) {
     int piece = pos->board[sq];
-    if (!piece || piece_colour(piece) != WHITE) continue;
-    if (piece_attacks(piece_type(piece), WHITE, sq, occ) & pos->bb[BLACK][0]) return false;
+    if (!piece || piece_colour(piece) != side) continue;
+    if (piece_attacks(piece_type(piece), side, sq, occ) & pos->bb[side ^ 1][0]) return false;
   }
   return true;
 }
@@ -75,13 +81,25 @@ static bool place_material(const std::string& material, uint32_t attempt, Positi
 static bool open_table(const TbFile& f) {
   Position pos;
   for (uint32_t attempt = 0; attempt < PLACEMENT_TRIES; attempt++) {
-    if (!place_material(f.name, attempt, &pos)) continue;
+    if (!place_material(f.name, attempt, WHITE, &pos)) continue;
     if (f.kind == TB_FILE_WDL) return library_probe_wdl(&pos) >= 0;
     TbRootResult r = library_probe_root(&pos);
     if (r.outcome == TB_ROOT_FAILED) return false;
     if (r.outcome == TB_ROOT_FOUND) return true;
   }
   return false;
+}
+
+static void probe_further(const TbFile& f) {
+  int wanted = f.kind == TB_FILE_WDL ? TRIAL_WDL_PROBES : TRIAL_DTZ_PROBES;
+  Position pos;
+  int done = 0;
+  for (uint32_t attempt = 0; attempt < PLACEMENT_TRIES && done < wanted; attempt++) {
+    if (!place_material(f.name, attempt, attempt % 2 ? BLACK : WHITE, &pos)) continue;
+    if (f.kind == TB_FILE_WDL) library_probe_wdl(&pos);
+    else library_probe_root(&pos);
+    done++;
+  }
 }
 
 static int piece_count(const std::string& material) { return int(material.size()) - 1; }
@@ -170,6 +188,7 @@ static void open_tables(const LoadPlan& plan, TbInitReport* report, TbTrialStep 
     const TbFile& f = plan.files[i];
     if (step) step(context, int(i));
     bool ok = open_table(f);
+    if (step) probe_further(f);
     if (f.kind != TB_FILE_WDL || !report) continue;
     if (!ok) {
       note_rejected(report, f.path);

@@ -87,6 +87,7 @@ struct Material {
   std::array<int, 2> pawns{};  // leading colour first
   bool has_pawns = false;
   bool two_unique = false;  // only the kings stand alone
+  bool symmetric = false;   // both sides alike: one side to move covers both
 };
 
 bool parse_material(const std::string& name, Material* m) {
@@ -110,6 +111,8 @@ bool parse_material(const std::string& name, Material* m) {
   int unique = 0;
   for (int c : m->count) unique += c == 1;
   m->two_unique = unique == 2;
+  m->symmetric = true;
+  for (int c = 0; c < BLACK_CODES; c++) m->symmetric &= m->count[size_t(c)] == m->count[size_t(c + BLACK_CODES)];
   return true;
 }
 
@@ -295,6 +298,8 @@ bool walk(HeaderReader* r, const Material& m, TbFileKind kind) {
   uint64_t at = MAGIC_BYTES;
   if (!have(r, at + 1)) return false;
   bool split = kind == TB_FILE_WDL && (u8(*r, at) & FLAG_SPLIT);
+  // The library reads the second side's sub-table of any table that is not symmetric.
+  if (kind == TB_FILE_WDL && !m.symmetric && !split) return false;
   int sides = split ? MAX_SIDES : 1;
   int tables = m.has_pawns ? MAX_SUB_TABLES : 1;
   at++;
