@@ -8,7 +8,7 @@ constexpr const char* TB_DEFAULT_PATH = "/usr/local/share/syzygy";
 constexpr size_t TB_REPORT_PATH_SIZE = 256;
 // A table that takes longer than this to open is taken as one the library
 // cannot finish with, and is left out.
-constexpr int TB_OPEN_LIMIT_MS = 5000;
+constexpr int TB_OPEN_LIMIT_MS = 10000;
 
 struct TbInitReport {
   int found;                                 // usable tables (win/draw/loss files)

@@ -25,7 +25,7 @@ constexpr uint64_t CHECKSUM_BYTES = 16;
 constexpr uint64_t DATA_ALIGN = 64;
 constexpr uint64_t INDEX_ENTRY_BYTES = 6;
 constexpr uint64_t SIZE_ENTRY_BYTES = 2;
-constexpr size_t READ_CHUNK = size_t(1) << 16;
+constexpr size_t READ_CHUNK = 4096;  // most headers fit in one
 
 // Header flags.
 constexpr uint8_t FLAG_SPLIT = 0x01;      // first byte: one sub-table per side to move

@@ -167,16 +167,16 @@ TEST(TablesDamaged, AQueenEndingSearchesWithoutItsCutTable) {
   fs::remove_all(dir);
 }
 
-// A file whose header is sound but whose code table is not: the library
-// crashes as it reads the table, which only a trial load can show.
+// A file whose header still fits its length but counts one symbol too many:
+// the library crashes as it reads the table, which only a trial load shows.
 TEST(TablesDamaged, AFileThatCrashesTheLibraryIsFoundByTheTrialLoad) {
   std::string dir = copy_of_tables();
   fs::path victim = fs::path(dir) / "KQvK.rtbw";
   std::string b = read_bytes(victim);
-  constexpr size_t FIRST_SYMBOL = 38;  // where the official file's first Huffman symbol starts
+  constexpr size_t SYMBOL_COUNT = 38;  // of the official file's code table for Black to move
   ASSERT_EQ(b.size(), 272u);
-  ASSERT_EQ(uint8_t(b[FIRST_SYMBOL]), 0x18);
-  b[FIRST_SYMBOL] = 0x19;  // the symbol now expands to its neighbour's pair
+  ASSERT_EQ(uint8_t(b[SYMBOL_COUNT]), 24);
+  b[SYMBOL_COUNT] = 25;  // every table section after it moves by four bytes
   write_bytes(victim, b);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-use_hce", "-tbpath", dir}, std::vector<std::string>{"-use_hce"}}) {
