@@ -37,7 +37,7 @@ TEST(TbLayout, DamagedHeadersFail) {
       // White to move at 10, then Black's code table: index bits at 14,
       // longest code at 20, symbol count at 38, the first symbol at 40.
       {"a symbol built of itself", "KQvK.rtbw", 40, std::string(3, '\0')},
-      {"a symbol built of one beyond the count", "KQvK.rtbw", 40, "\xA0\x0F\x00"},
+      {"a symbol built of one beyond the count", "KQvK.rtbw", 40, std::string("\xA0\x0F\x00", 3)},
       {"the library's symbol limit", "KQvK.rtbw", 38, std::string("\x00\x10", 2)},
       {"one side to move only, of a table that is not symmetric", "KQvK.rtbw", 4, "\x30"},
       {"a piece the name does not hold", "KQvK.rtbw", 6, "\x44"},
