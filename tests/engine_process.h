@@ -32,6 +32,8 @@ class EnginePipe {
   int quit();
   // Exit code once it ends by itself within `timeout_ms`; otherwise it is killed and -1 returned.
   int wait_exit(int timeout_ms);
+  // The engine's process id, -1 once it has ended.
+  int pid() const { return pid_; }
 
  private:
   void send_bytes(const std::string& bytes);

@@ -34,6 +34,22 @@ bool same_file(const char* a, const char* b);
 // process holds it (*in_use set) or it cannot be opened (errno says why).
 FILE* open_locked_for_writing(const char* path, bool* in_use);
 
-// Runs work(arg) in a copy of this process with its output discarded: true
-// when it returned normally, false when it crashed or aborted.
-bool runs_cleanly_in_child(void (*work)(void*), void* arg);
+// How work run in a child process ended.
+enum ChildEnd : int { CHILD_CLEAN = 0, CHILD_DIED = 1, CHILD_STALLED = 2, CHILD_NOT_STARTED = 3 };
+struct ChildResult {
+  ChildEnd end;
+  int last_mark;  // the last number the work reported, -1 when none
+};
+// The work reports its progress with mark(context, n).
+using ChildMark = void (*)(void* context, int n);
+using ChildWork = void (*)(void* arg, ChildMark mark, void* context);
+
+// Runs work(arg, ...) in a copy of this process with its output discarded.
+// The child is killed when `mark_limit_ms` pass without a mark, and is
+// ended when this process dies, removing `scratch_folder` (a folder of
+// files, or null) as it goes.
+ChildResult run_in_child(ChildWork work, void* arg, int mark_limit_ms, const char* scratch_folder);
+
+// Runs work(arg) with standard error sent nowhere, for library calls that
+// write there unasked.
+void run_with_stderr_discarded(void (*work)(void*), void* arg);

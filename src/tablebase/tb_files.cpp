@@ -1,4 +1,5 @@
 #include "tablebase/tb_files.h"
+#include "tablebase/tb_layout.h"
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,7 @@ bool tb_parse_file_name(const std::string& file_name, std::string* material, TbF
   return true;
 }
 
-bool tb_file_sound(const std::string& path, TbFileKind kind) {
+bool tb_file_sound(const std::string& path, const std::string& material, TbFileKind kind) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   uintmax_t size = fs::file_size(path, ec);
@@ -64,7 +65,8 @@ bool tb_file_sound(const std::string& path, TbFileKind kind) {
   unsigned char head[4] = {};
   size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  return n == sizeof head && std::memcmp(head, TB_MAGIC[kind].data(), sizeof head) == 0;
+  if (n != sizeof head || std::memcmp(head, TB_MAGIC[kind].data(), sizeof head) != 0) return false;
+  return tb_layout_sound(path, material, kind, size);
 }
 
 std::vector<TbFile> tb_find_files(const std::vector<std::string>& folders) {
@@ -82,7 +84,7 @@ std::vector<TbFile> tb_find_files(const std::vector<std::string>& folders) {
       // A later folder's copy stands in for a damaged one found first.
       if (have_sound.count(file_name)) continue;
       f.path = (fs::path(folder) / file_name).string();
-      f.sound = tb_file_sound(f.path, f.kind);
+      f.sound = tb_file_sound(f.path, f.name, f.kind);
       if (f.sound) have_sound.insert(file_name);
       files.push_back(f);
     }

@@ -1,5 +1,6 @@
 // Replacing the tables in use: find and check the files, hand the sound ones
 // to the library, and open every table at once.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -31,9 +32,15 @@ static Bitboard piece_attacks(int type, int colour, int sq, Bitboard occ) {
   }
 }
 
-// A legal position of the table's material with White to move, neither king
+// Probes of each table in a trial beyond the one that opens it, over both
+// sides to move: a damaged block the first probe misses is met while its
+// own table is being opened, not later through a larger table that reaches it.
+constexpr int TRIAL_WDL_PROBES = 16;
+constexpr int TRIAL_DTZ_PROBES = 2;
+
+// A legal position of the table's material with `side` to move, neither king
 // in check, drawn from a generator seeded by the name so every run is alike.
-static bool place_material(const std::string& material, uint32_t attempt, Position* pos) {
+static bool place_material(const std::string& material, uint32_t attempt, int side, Position* pos) {
   std::memset(static_cast<void*>(pos), 0, sizeof *pos);
   pos->ep_square = NO_SQUARE;
   pos->king_sq[WHITE] = pos->king_sq[BLACK] = NO_SQUARE;
@@ -55,16 +62,16 @@ static bool place_material(const std::string& material, uint32_t attempt, Positi
     while (!(allowed & bit(sq)));
     put_piece(pos, colour, type, sq);
   }
-  pos->side = WHITE;
+  pos->side = side;
   if (distance(pos->king_sq[WHITE], pos->king_sq[BLACK]) < 2) return false;
   if (is_attacked(pos, pos->king_sq[WHITE], BLACK) || is_attacked(pos, pos->king_sq[BLACK], WHITE)) return false;
-  // No capture for White either: a capture would make the probe read a
-  // smaller table, which may be missing.
+  // No capture for the side to move either: a capture would make the probe
+  // read a smaller table, which may be missing.
   Bitboard occ = occupancy(pos);
   for (int sq = 0; sq < 64; sq++) {
     int piece = pos->board[sq];
-    if (!piece || piece_colour(piece) != WHITE) continue;
-    if (piece_attacks(piece_type(piece), WHITE, sq, occ) & pos->bb[BLACK][0]) return false;
+    if (!piece || piece_colour(piece) != side) continue;
+    if (piece_attacks(piece_type(piece), side, sq, occ) & pos->bb[side ^ 1][0]) return false;
   }
   return true;
 }
@@ -74,7 +81,7 @@ static bool place_material(const std::string& material, uint32_t attempt, Positi
 static bool open_table(const TbFile& f) {
   Position pos;
   for (uint32_t attempt = 0; attempt < PLACEMENT_TRIES; attempt++) {
-    if (!place_material(f.name, attempt, &pos)) continue;
+    if (!place_material(f.name, attempt, WHITE, &pos)) continue;
     if (f.kind == TB_FILE_WDL) return library_probe_wdl(&pos) >= 0;
     TbRootResult r = library_probe_root(&pos);
     if (r.outcome == TB_ROOT_FAILED) return false;
@@ -83,10 +90,41 @@ static bool open_table(const TbFile& f) {
   return false;
 }
 
+static void probe_further(const TbFile& f) {
+  int wanted = f.kind == TB_FILE_WDL ? TRIAL_WDL_PROBES : TRIAL_DTZ_PROBES;
+  Position pos;
+  int done = 0;
+  for (uint32_t attempt = 0; attempt < PLACEMENT_TRIES && done < wanted; attempt++) {
+    if (!place_material(f.name, attempt, attempt % 2 ? BLACK : WHITE, &pos)) continue;
+    if (f.kind == TB_FILE_WDL) library_probe_wdl(&pos);
+    else library_probe_root(&pos);
+    done++;
+  }
+}
+
 static int piece_count(const std::string& material) { return int(material.size()) - 1; }
 
-// A private folder of links to the sound files, so the library never opens a
-// damaged one; removed once every table is open.
+static int pawn_count(const std::string& material) { return int(std::count(material.begin(), material.end(), 'P')); }
+
+// Smaller tables first, and of one size those with fewer pawns first, each
+// win/draw/loss file before its distance file: a probe reaches smaller tables
+// (captures) and tables with fewer pawns (promotions), which are then already
+// open, so the table being opened is the one a crash or a stall points to.
+static void sort_for_opening(std::vector<TbFile>* files) {
+  std::stable_sort(files->begin(), files->end(), [](const TbFile& a, const TbFile& b) {
+    int pa = piece_count(a.name), pb = piece_count(b.name);
+    if (pa != pb) return pa < pb;
+    int wa = pawn_count(a.name), wb = pawn_count(b.name);
+    if (wa != wb) return wa < wb;
+    if (a.name != b.name) return a.name < b.name;
+    return a.kind < b.kind;
+  });
+}
+
+static std::string table_file_name(const TbFile& f) { return f.name + (f.kind == TB_FILE_WDL ? ".rtbw" : ".rtbz"); }
+
+// A private folder of links to the files to load, so the library never
+// opens any other; empty when it cannot be made.
 static std::string make_staging_folder(const std::vector<TbFile>& files) {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
@@ -96,8 +134,7 @@ static std::string make_staging_folder(const std::vector<TbFile>& files) {
     fs::path dir = base / ("rilk-tb-" + std::to_string(rd()));
     if (!fs::create_directory(dir, ec)) continue;
     for (const TbFile& f : files) {
-      if (!f.sound) continue;
-      fs::create_symlink(fs::absolute(f.path, ec), dir / (f.name + (f.kind == TB_FILE_WDL ? ".rtbw" : ".rtbz")), ec);
+      fs::create_symlink(fs::absolute(f.path, ec), dir / table_file_name(f), ec);
       if (ec) {
         fs::remove_all(dir, ec);
         return "";
@@ -108,61 +145,85 @@ static std::string make_staging_folder(const std::vector<TbFile>& files) {
   return "";
 }
 
-static void note_rejected(TbInitReport* report, const std::string& path) {
-  if (report->rejected++ == 0) {
-    std::strncpy(report->first_rejected, path.c_str(), sizeof report->first_rejected - 1);
-    report->first_rejected[sizeof report->first_rejected - 1] = 0;
+static void remove_folder(const std::string& dir) {
+  std::error_code ec;
+  if (!dir.empty()) fs::remove_all(dir, ec);
+}
+
+static void note_path(int* count, char* first, const std::string& path) {
+  if ((*count)++ == 0) {
+    std::strncpy(first, path.c_str(), TB_REPORT_PATH_SIZE - 1);
+    first[TB_REPORT_PATH_SIZE - 1] = 0;
   }
 }
 
-TbTrialRunner tb_trial_runner = nullptr;
+static void note_rejected(TbInitReport* report, const std::string& path) {
+  note_path(&report->rejected, report->first_rejected, path);
+}
 
-struct LoadRequest {
-  const std::vector<TbFile>* files;
-  const std::vector<std::string>* folders;  // null: always through a private folder
-  TbInitReport* report;                     // null in a trial
+TbHost tb_host = {nullptr, nullptr};
+
+// The files to load, in opening order, and the folder list that shows the
+// library exactly those.
+struct LoadPlan {
+  std::vector<TbFile> files;
+  std::string library_path;
+  std::string staging;  // the private folder, when one is needed
 };
 
-// Hands the sound files to the library and opens every table; false when the
-// library could not be given them safely.
-static bool load_files(const LoadRequest& req) {
-  bool any_unsound = false;
-  for (const TbFile& f : *req.files) any_unsound |= !f.sound;
-  std::string staging, library_path;
-  if (any_unsound || !req.folders) {
-    staging = make_staging_folder(*req.files);
-    if (staging.empty()) return false;
-    library_path = staging;
-  } else {
-    for (const std::string& folder : *req.folders) library_path += (library_path.empty() ? "" : ":") + folder;
+static void init_library(const char* path) {
+  if (!tb_host.run_quietly) {
+    library_init(path);
+    return;
   }
-  library_init(library_path.c_str());
-
-  int largest = 0;
-  for (const TbFile& f : *req.files) {
-    if (!f.sound) continue;
-    bool ok = open_table(f);
-    if (f.kind != TB_FILE_WDL || !req.report) continue;
-    if (!ok) {
-      note_rejected(req.report, f.path);
-      continue;
-    }
-    req.report->found++;
-    largest = std::max(largest, piece_count(f.name));
-  }
-  if (!staging.empty()) {
-    std::error_code ec;
-    fs::remove_all(staging, ec);
-  }
-  if (req.report) req.report->largest = std::min(largest, library_largest());
-  return true;
+  tb_host.run_quietly([](void* p) { library_init(static_cast<const char*>(p)); }, const_cast<char*>(path));
 }
 
-static void trial_load(void* arg) { load_files(*static_cast<LoadRequest*>(arg)); }
+// Hands the files to the library and opens every table, reporting each step
+// before it is taken.
+static void open_tables(const LoadPlan& plan, TbInitReport* report, TbTrialStep step, void* context) {
+  init_library(plan.library_path.c_str());
+  int largest = 0;
+  for (size_t i = 0; i < plan.files.size(); i++) {
+    const TbFile& f = plan.files[i];
+    if (step) step(context, int(i));
+    bool ok = open_table(f);
+    if (step) probe_further(f);
+    if (f.kind != TB_FILE_WDL || !report) continue;
+    if (!ok) {
+      note_rejected(report, f.path);
+      continue;
+    }
+    report->found++;
+    largest = std::max(largest, piece_count(f.name));
+  }
+  if (report) report->largest = std::min(largest, library_largest());
+}
 
-static bool survives_loading(const std::vector<TbFile>& files, const std::vector<std::string>* folders) {
-  LoadRequest req{&files, folders, nullptr};
-  return tb_trial_runner(trial_load, &req);
+static void trial_work(void* arg, TbTrialStep step, void* context) {
+  open_tables(*static_cast<const LoadPlan*>(arg), nullptr, step, context);
+}
+
+// Points the plan at a private folder of its files, unless every file on the
+// path list is going to be loaded; false when no folder could be made.
+static bool prepare_plan(LoadPlan* plan, const std::vector<std::string>& folders, bool all_files) {
+  remove_folder(plan->staging);
+  plan->staging.clear();
+  if (all_files) {
+    plan->library_path.clear();
+    for (const std::string& folder : folders) plan->library_path += (plan->library_path.empty() ? "" : ":") + folder;
+    return true;
+  }
+  plan->staging = make_staging_folder(plan->files);
+  plan->library_path = plan->staging;
+  return !plan->staging.empty();
+}
+
+static TbInitReport tables_off(TbInitReport report, LoadPlan* plan) {
+  remove_folder(plan->staging);
+  init_library("");
+  report.found = report.largest = 0;
+  return report;
 }
 
 TbInitReport tb_init(const char* path) {
@@ -170,31 +231,43 @@ TbInitReport tb_init(const char* path) {
   largest_in_use.store(0, std::memory_order_relaxed);
   std::vector<std::string> folders;
   if (std::strcmp(path, "<empty>") != 0) folders = tb_split_path(path);
-  if (folders.empty()) return report;
-
-  std::vector<TbFile> files = tb_find_files(folders);
-  for (const TbFile& f : files)
-    if (!f.sound) note_rejected(&report, f.path);
-
-  // A file can pass the checks and still make the library crash as it opens
-  // it: try the load in a separate process first, and when that dies, find
-  // the files that kill it one at a time.
-  if (tb_trial_runner && !files.empty() && !survives_loading(files, &folders)) {
-    for (TbFile& f : files) {
-      if (!f.sound || survives_loading({f}, nullptr)) continue;
-      f.sound = false;
-      note_rejected(&report, f.path);
-    }
-  }
-
-  LoadRequest req{&files, &folders, &report};
-  // Without a private folder the damaged files cannot be kept from the
-  // library: play without tables rather than risk it.
-  if (!load_files(req)) {
-    library_init("");
-    report.found = report.largest = 0;
+  if (folders.empty()) {
+    init_library("");
     return report;
   }
+
+  LoadPlan plan;
+  std::vector<TbFile> found = tb_find_files(folders);
+  bool all_files = true;
+  for (const TbFile& f : found) {
+    if (f.sound) plan.files.push_back(f);
+    else note_rejected(&report, f.path);
+    all_files &= f.sound;
+  }
+  sort_for_opening(&plan.files);
+  // Without a private folder the damaged files cannot be kept from the
+  // library: play without tables rather than risk it.
+  if (!prepare_plan(&plan, folders, all_files)) return tables_off(report, &plan);
+
+  // A file can pass the checks and still crash or stall the library as it
+  // opens it. The load is tried in a separate process first, of exactly
+  // the files that will be loaded; the file it stopped at is left out and
+  // the rest tried again.
+  while (tb_host.run_trial && !plan.files.empty()) {
+    const char* scratch = plan.staging.empty() ? nullptr : plan.staging.c_str();
+    TbTrialResult r = tb_host.run_trial(trial_work, &plan, TB_OPEN_LIMIT_MS, scratch);
+    if (r.end == TB_TRIAL_CLEAN) break;
+    if (r.end == TB_TRIAL_NOT_RUN || r.step < 0 || r.step >= int(plan.files.size())) return tables_off(report, &plan);
+    const TbFile& culprit = plan.files[size_t(r.step)];
+    note_rejected(&report, culprit.path);
+    if (r.end == TB_TRIAL_STALLED) note_path(&report.stalled, report.first_stalled, culprit.path);
+    plan.files.erase(plan.files.begin() + r.step);
+    if (!prepare_plan(&plan, folders, false)) return tables_off(report, &plan);
+  }
+
+  open_tables(plan, &report, nullptr, nullptr);
+  // Every table is open: the library needs its folder no longer.
+  remove_folder(plan.staging);
   largest_in_use.store(report.largest, std::memory_order_relaxed);
   return report;
 }

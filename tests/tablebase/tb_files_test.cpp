@@ -8,7 +8,7 @@
 #include "search/tb_hooks.h"
 #include "engine_process.h"
 #include "temp_dir.h"
-#include "shell/platform.h"
+#include "shell/tablebases.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"
 
@@ -96,7 +96,8 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
   std::string kqvk = read_file(table("KQvK.rtbw"));
   std::string kpvkp = read_file(table("KPvKP.rtbw"));
   ASSERT_GT(kpvkp.size(), 1000u);
-  // Cut short at an odd length, and at a length the library's own size check accepts.
+  // Cut short at an odd length, and at a length the library's own size check
+  // accepts but the file's header does not describe.
   write_file(table("KQvK.rtbw"), kqvk.substr(0, kqvk.size() - 7));
   write_file(table("KPvKP.rtbw"), kpvkp.substr(0, kpvkp.size() - 640));
   write_file(table("KRvK.rtbz"), std::string(read_file(table("KRvK.rtbz")).size(), '\0'));
@@ -105,12 +106,12 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
   fs::create_directory(table("KBNvK.rtbz.d"));
 
   TbInitReport r = tb_init(dir.c_str());
-  // The cut KPvKP file keeps a valid length and header: the library accepts it.
-  EXPECT_EQ(r.found, 33);
-  EXPECT_EQ(r.rejected, 3);
+  EXPECT_EQ(r.found, 32);
+  EXPECT_EQ(r.rejected, 4);
   EXPECT_EQ(r.largest, 4);
   EXPECT_NE(std::string(r.first_rejected).find("rtb"), std::string::npos);
   EXPECT_EQ(probe(KQVK_FEN), WDL_NONE);
+  EXPECT_EQ(probe(KPVKP_FEN), WDL_NONE);
   EXPECT_EQ(probe(KRVK_FEN), WDL_WIN);  // its damaged DTZ file does not matter here
   EXPECT_EQ(probe("8/8/8/4k3/8/8/4K3/8 w - -"), WDL_DRAW);
 }
@@ -132,9 +133,9 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
   std::string garbage = kqvr.substr(0, 4);
   for (size_t i = 4; i < kqvr.size(); i++) garbage += char((i * 7919u) >> 3);
   write_file(table("KQvKR.rtbw"), garbage);
-  tb_trial_runner = runs_cleanly_in_child;
+  tb_host = tablebase_host();
   TbInitReport r = tb_init(dir.c_str());
-  tb_trial_runner = nullptr;
+  tb_host = {};
   EXPECT_EQ(r.found, 34);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(std::string(r.first_rejected), table("KQvKR.rtbw").string());
