@@ -10,7 +10,7 @@
 #include "search/search_params.h"
 #include "search/tt.h"
 #include "shell/console.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "shell/requests.h"
 #include "shell/report.h"

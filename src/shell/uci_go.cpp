@@ -5,7 +5,7 @@
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"

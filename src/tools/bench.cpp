@@ -8,7 +8,7 @@
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
 #include "shell/uci.h"

@@ -5,7 +5,7 @@
 #include "board/movegen.h"
 #include "search/root.h"
 #include "search_fixture.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

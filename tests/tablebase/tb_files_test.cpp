@@ -8,7 +8,7 @@
 #include "search/tb_hooks.h"
 #include "engine_process.h"
 #include "temp_dir.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"
 

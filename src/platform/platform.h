@@ -1,7 +1,6 @@
 // The engine's contact with the operating system, apart from the POSIX
-// threads and the table memory of search/threads.cpp and search/tt.cpp (the
-// search cannot reach this folder). Porting to another system means
-// rewriting platform.cpp and those calls.
+// threads and the table memory of search/threads.cpp and search/tt.cpp.
+// Porting to another system means rewriting platform.cpp and those calls.
 #pragma once
 #include <cstdint>
 #include <cstdio>
