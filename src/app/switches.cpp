@@ -77,7 +77,7 @@ int read_switches(int argc, char** argv) {
     else if (is("-d")) {
       sc.level_moves = 1;
       sc.level_time = 10000;
-      sc.depth_limit = int8_t(clamp_int(number(i), 0, 66));
+      sc.depth_limit = int8_t(clamp_int(number(i), 0, MAX_SEARCH_DEPTH));
     } else if (is("-t")) {
       sc.level_moves = 1;
       sc.level_time = float(seconds(i));

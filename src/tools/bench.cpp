@@ -63,7 +63,7 @@ void run_bench(int count, bool main_thread_search) {
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();
     float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-    total_nodes += sc.totals[0];
+    total_nodes += sc.totals[TOTAL_NODES];
     total_time += elapsed;
     print_linef("pos %2d: %6.2f seconds", i, elapsed);
     if (shell_state.quit) break;
