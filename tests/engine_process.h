@@ -18,6 +18,8 @@ class EnginePipe {
   EnginePipe& operator=(const EnginePipe&) = delete;
 
   void send(const std::string& line);
+  // Writes bytes as they are, with no line end added.
+  void send_raw(const std::string& bytes) { send_bytes(bytes); }
   // Writes raw bytes, then closes the engine's standard input (the GUI going away).
   void send_and_close(const std::string& bytes);
   // Next line within `timeout_ms`; false on timeout or end of output.

@@ -52,6 +52,22 @@ constexpr int MAX_SEARCHMOVES = 256;
 // What a search is given: the shell fixes these before the search starts
 // (the master thread adds `nps_limited` before its helpers start); while it
 // runs, the search only reads them.
+// The deepest iteration a search runs: the cap of every depth limit.
+constexpr int MAX_SEARCH_DEPTH = 66;
+
+// What SearchControl.totals sums over the threads.
+enum SearchTotal : int {
+  TOTAL_NODES,
+  TOTAL_EVALS,
+  TOTAL_EVAL_CACHE_HITS,
+  TOTAL_TT_PROBES,
+  TOTAL_TT_HITS,
+  TOTAL_PAWN_PROBES,
+  TOTAL_PAWN_HITS,
+  TOTAL_TB_HITS,
+  TOTAL_COUNT
+};
+
 struct SearchLimits {
   uint8_t threads;
   uint8_t use_hash;
@@ -104,7 +120,7 @@ struct SearchResults {
   std::atomic<int16_t> score_by_depth[MAX_PLY];
   Move move_by_depth[MAX_PLY];
   uint64_t nodes_by_depth[MAX_PLY];  // node_total_lock
-  uint64_t totals[8];                // info_lock
+  uint64_t totals[TOTAL_COUNT];      // info_lock, indexed by SearchTotal
   float hashfull;
   std::atomic<int32_t> root_wdl;
   int16_t tb_score[2];

@@ -42,17 +42,17 @@ void update_totals() {
   for (int i = 0; i < MAX_THREADS; i++) {
     ThreadData* td = acquire_load(thread_blocks[i]);
     if (!td) continue;
-    sc.totals[0] += relaxed_load(td->nodes);
-    sc.totals[3] += relaxed_load(td->tt_probes);
-    sc.totals[4] += relaxed_load(td->tt_hits);
-    sc.totals[7] += relaxed_load(td->tbhits);
+    sc.totals[TOTAL_NODES] += relaxed_load(td->nodes);
+    sc.totals[TOTAL_TT_PROBES] += relaxed_load(td->tt_probes);
+    sc.totals[TOTAL_TT_HITS] += relaxed_load(td->tt_hits);
+    sc.totals[TOTAL_TB_HITS] += relaxed_load(td->tbhits);
     // The evaluation counters are plain fields of their owner: read them
     // only from the calling thread's block or once the helpers are done.
     if (td == self || !search_helpers_running()) {
-      sc.totals[1] += td->eval_count;
-      sc.totals[2] += td->eval_cache_hits;
-      sc.totals[5] += td->pawn_probes;
-      sc.totals[6] += td->pawn_hits;
+      sc.totals[TOTAL_EVALS] += td->eval_count;
+      sc.totals[TOTAL_EVAL_CACHE_HITS] += td->eval_cache_hits;
+      sc.totals[TOTAL_PAWN_PROBES] += td->pawn_probes;
+      sc.totals[TOTAL_PAWN_HITS] += td->pawn_hits;
     }
   }
 }
@@ -106,8 +106,8 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv,
   p.score = shown_score(score);
   p.bound = p.score == score ? bound : SCORE_EXACT;  // a tablebase result is no bound
   p.elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  p.nodes = sc.totals[0];
-  p.tbhits = sc.totals[7];
+  p.nodes = sc.totals[TOTAL_NODES];
+  p.tbhits = sc.totals[TOTAL_TB_HITS];
   p.hashfull = sc.hashfull;
   p.stopped = stopped();
   p.pv = pv;
@@ -391,7 +391,7 @@ void iterative_deepening(int t) {
             p.new_depth = root->moves_searched == 0;
             if (p.new_depth) {
               update_totals();
-              p.nodes = sc.totals[0];
+              p.nodes = sc.totals[TOTAL_NODES];
               p.hashfull = tt_hashfull(100);
             }
             p.show_move = search_snapshot.multipv == 1;

@@ -250,7 +250,7 @@ int tt_hashfull(int depth) {
 }
 
 void tt_walk_pv(Position* pos, int index, Move* pv) {
-  constexpr int LAST_INDEX = 66;
+  constexpr int LAST_INDEX = MAX_SEARCH_DEPTH;
   if (index < 0 || index > LAST_INDEX) return;
   Move m = pv[index];
   if (m == MOVE_NONE) {

@@ -4,15 +4,26 @@
 #include "search/time_control.h"
 #include "shell/console.h"
 #include "shell/input.h"
-#include "shell/numbers.h"
-#include "shell/platform.h"
+#include "platform/numbers.h"
+#include "platform/platform.h"
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
 
 bool input_eof_quits = false;
 
+// A running search needs its clock checked this often; input wakes the loop sooner.
+constexpr int SEARCH_POLL_MS = 2;
+
 static void input_ended();
+
+// Waits for the next thing the loop must act on. With no search running only
+// input can bring one, so the loop sleeps in the kernel until a line comes.
+static void wait_for_work(bool idle) {
+  // A closed input polls as ready at once: waiting on it would spin.
+  if (input_reader.at_eof) sleep_ms(SEARCH_POLL_MS);
+  else stdin_wait(idle ? WAIT_FOREVER : SEARCH_POLL_MS);
+}
 
 void read_waiting_input() {
   InputReader* r = &input_reader;
@@ -101,13 +112,14 @@ void supervisor_loop() {
     if (s == STATE_IDLE || held || (s == STATE_PONDERING && !stopping) ||
         (search_control.elapsed.load() > 0.015f && !stopping)) {
       process_one_command();
-      // The sleep is for idle polling only: a command already queued (a
+      // The wait is for the quiet loop only: a command already queued (a
       // "go" right behind its "position") or a search just requested is
       // handled at once, since the search clock starts only at its set-up.
       uint8_t after = search_control.state.load(std::memory_order_relaxed);
       bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) || after == STATE_GO_REQUESTED ||
                      after == STATE_PONDER_REQUESTED;
-      if (!pending) sleep_ms(2);
+      // After "quit" nothing more is read.
+      if (!pending && !shell_state.quit) wait_for_work(after == STATE_IDLE);
     }
     if (shell_state.quit) return;
     time_check();

@@ -15,7 +15,7 @@
 #include "board/position.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"

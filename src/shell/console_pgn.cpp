@@ -12,10 +12,10 @@
 #include "search/records.h"
 #include "shell/console.h"
 #include "shell/display.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "platform/input_file.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "search/search_params.h"
 #include "search/tt.h"
 #include "shell/console.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "shell/requests.h"
 #include "shell/report.h"
@@ -36,7 +36,7 @@ void console_mv(const ConsoleWords&) {
 void console_analyse(const ConsoleWords& words) {
   SearchControl& sc = search_control;
   if (!console_position_playable()) return;
-  constexpr int ANALYSIS_DEPTH = 66;  // no depth given: as deep as the search goes
+  constexpr int ANALYSIS_DEPTH = MAX_SEARCH_DEPTH;  // no depth given: as deep as the search goes
   sc.depth_limit = ANALYSIS_DEPTH;
   sc.level_moves = 1;
   sc.level_time = 99999;
@@ -71,7 +71,7 @@ void console_pv(const ConsoleWords&) {
   size_t n = 0;
   text[0] = 0;
   int made = 0;
-  for (int i = 1; i <= 66 && pv[i]; i++) {
+  for (int i = 1; i <= MAX_SEARCH_DEPTH && pv[i]; i++) {
     char coord[16], san[16], san_file[16], san_rank[16];
     move_to_san(pos, pv[i], coord, san, san_file, san_rank);
     int w = std::snprintf(text + n, sizeof text - n, "%s ", san);
@@ -123,7 +123,7 @@ void console_set(const ConsoleWords& words) {
     print_linef("set level to %d moves in %0.2f seconds, inc %0.2f", int(sc.level_moves), sc.level_time,
                 sc.increment);
   } else if (std::strcmp(name, "depth") == 0) {
-    sc.depth_limit = int8_t(clamp_int(v, -128, 66));
+    sc.depth_limit = int8_t(clamp_int(v, -128, MAX_SEARCH_DEPTH));
   } else if (std::strcmp(name, "target_nps") == 0) {
     sc.target_nps = float(std::clamp(read_float(value), 0.0, MAX_TARGET_NPS));
     settings.limit_strength = 1;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/settings.h"
 
 bool echo_commands = true;

@@ -6,7 +6,7 @@
 #include "eval/nn_embedded.h"
 #include "eval/nn_network.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 

@@ -7,7 +7,7 @@
 #include "search/tt.h"
 #include "shell/log.h"
 #include "shell/network_setup.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "shell/path_field.h"
 #include "platform/input_file.h"

@@ -28,7 +28,7 @@ namespace {
 // A score of this size or more is a mate.
 constexpr int MATE_SHOWN = 9900;
 // The last line index a principal variation is printed to.
-constexpr int PV_PRINT_LIMIT = 66;
+constexpr int PV_PRINT_LIMIT = MAX_SEARCH_DEPTH;
 // Console lines wrap after this many moves; a stopped search shows up to 32.
 constexpr int CONSOLE_MOVES_PER_ROW = 8;
 constexpr int CONSOLE_MOVES_STOPPED = 32;
@@ -152,13 +152,15 @@ void report_console_result(Move best) {
   char b[MOVE_TEXT_SIZE];
   move_to_text(best, b, move_text_style());
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  double nodes = double(sc.totals[0]);
+  double nodes = double(sc.totals[TOTAL_NODES]);
   print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, int(sc.score),
               nodes, nodes / (elapsed + 0.001) / 1000.0, branching_factor());
   print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
-              double(tt_hashfull(100)) / 10.0, double(sc.totals[4]) * 100.0 / double(sc.totals[3] + 1),
-              double(sc.totals[6]) * 100.0 / double(sc.totals[5] + 1),
-              double(sc.totals[2]) * 100.0 / double(sc.totals[1] + 1), double(sc.totals[7]) / 1000.0);
+              double(tt_hashfull(100)) / 10.0,
+              double(sc.totals[TOTAL_TT_HITS]) * 100.0 / double(sc.totals[TOTAL_TT_PROBES] + 1),
+              double(sc.totals[TOTAL_PAWN_HITS]) * 100.0 / double(sc.totals[TOTAL_PAWN_PROBES] + 1),
+              double(sc.totals[TOTAL_EVAL_CACHE_HITS]) * 100.0 / double(sc.totals[TOTAL_EVALS] + 1),
+              double(sc.totals[TOTAL_TB_HITS]) / 1000.0);
   print_line("");
 }
 

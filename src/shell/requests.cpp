@@ -19,9 +19,9 @@
 #include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 

@@ -23,7 +23,6 @@ void set_game_refusal(const char* reason);
 // Forgets the request and any refusal, as at start.
 void reset_search_request();
 
-void time_check();
 void start_requested_search();
 // True while a finished search must hold its answer (ponder or "go infinite"
 // waiting for "ponderhit" or "stop"); prints its result lines once meanwhile.

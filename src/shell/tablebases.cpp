@@ -1,6 +1,6 @@
 #include "shell/tablebases.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "tablebase/tablebase.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "search/records.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
@@ -56,7 +56,7 @@ static float seconds_from_ms(const char* word) { return float(clamp_seconds(read
 
 // Limits a "go" does not name come from the command line, never from an
 // earlier "go": a "go nodes 1000" must not cap the next timed search.
-static int8_t base_depth_limit = 66;
+static int8_t base_depth_limit = MAX_SEARCH_DEPTH;
 static uint64_t base_node_limit = 0;
 
 void remember_go_base_limits() {
@@ -80,7 +80,7 @@ void uci_go(const char* args) {
   if ((v = keyword_value(args, "binc")) && side == 1) sc.increment = seconds_from_ms(v);
   if ((v = keyword_value(args, "movestogo"))) {
     sc.level_moves = 40;
-    sc.depth_limit = 66;
+    sc.depth_limit = MAX_SEARCH_DEPTH;
     // The time plan divides by it: at least one move remains.
     sc.moves_to_go = int16_t(clamp_int(read_int(v), 1, 32767));
     sc.node_limit = 0;
@@ -88,7 +88,7 @@ void uci_go(const char* args) {
   if ((v = keyword_value(args, "depth"))) {
     sc.level_moves = 1;
     sc.level_time = 1e7f;
-    sc.depth_limit = int8_t(clamp_int(read_int(v), 0, 66));
+    sc.depth_limit = int8_t(clamp_int(read_int(v), 0, MAX_SEARCH_DEPTH));
   }
   // "nodes 0", or "nodes" with no number, sets no budget: the other limits rule.
   if ((v = keyword_value(args, "nodes")) && read_int(v) > 0) {
@@ -112,7 +112,7 @@ void uci_go(const char* args) {
     sc.level_time = 1e7f;
     sc.increment = 0;
     sc.node_limit = 0;
-    sc.depth_limit = 66;
+    sc.depth_limit = MAX_SEARCH_DEPTH;
     sc.level_moves = 1;
   }
   read_searchmoves(args);

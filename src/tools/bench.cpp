@@ -8,7 +8,7 @@
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
 #include "shell/uci.h"
@@ -63,7 +63,7 @@ void run_bench(int count, bool main_thread_search) {
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();
     float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-    total_nodes += sc.totals[0];
+    total_nodes += sc.totals[TOTAL_NODES];
     total_time += elapsed;
     print_linef("pos %2d: %6.2f seconds", i, elapsed);
     if (shell_state.quit) break;

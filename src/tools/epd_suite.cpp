@@ -128,7 +128,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);
 
     double elapsed = sc.elapsed.load(std::memory_order_relaxed);
-    uint64_t nodes = sc.totals[0];
+    uint64_t nodes = sc.totals[TOTAL_NODES];
     t.time += elapsed;
     t.depth_sum += sc.result_depth.load(std::memory_order_relaxed);
     t.nodes += nodes;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "platform/input_file.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

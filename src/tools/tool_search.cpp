@@ -4,7 +4,7 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "shell/command_loop.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/snapshot.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "shell/report.h"
 #include "search/shared_access.h"
 #include "search_fixture.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

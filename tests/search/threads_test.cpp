@@ -5,7 +5,7 @@
 #include "board/movegen.h"
 #include "search/root.h"
 #include "search_fixture.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(SearchThreads, EachThreadCountFinishesWithALegalMove) {
     run_threaded(fen, threads, 7, -1);
     EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
     EXPECT_EQ(search_control.result_depth, 7) << threads;
-    EXPECT_GT(search_control.totals[0], 0u);
+    EXPECT_GT(search_control.totals[TOTAL_NODES], 0u);
     // Helper blocks live for one search; block 0 stays with up to 8 threads.
     for (int i = 1; i < MAX_THREADS; i++) EXPECT_EQ(thread_blocks[i], nullptr) << i;
     EXPECT_NE(thread_blocks[0], nullptr);
@@ -86,7 +86,7 @@ TEST(SearchThreads, StopEndsAnUnlimitedSearchAndKeepsThePublishedResult) {
 
 TEST(SearchThreads, NodeBudgetStopsAfterTheSecondIteration) {
   run_threaded(START_FEN, 1, 66, -1, 5000);
-  EXPECT_LE(search_control.totals[0], 5001u);
+  EXPECT_LE(search_control.totals[TOTAL_NODES], 5001u);
   EXPECT_GE(search_control.result_depth, 2);
 }
 

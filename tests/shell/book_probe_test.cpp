@@ -15,7 +15,7 @@
 #include "book/real_book.h"
 #include "shell/book_probe.h"
 #include "shell/console.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/settings.h"
 #include "engine_process.h"
 #include "temp_dir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include "engine_process.h"
 #include "temp_dir.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "search/records.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/switches.h"
+#include "app/switches.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
 

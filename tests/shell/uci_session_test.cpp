@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "engine_process.h"
 #include "temp_dir.h"
@@ -23,6 +24,55 @@ EngineRun run_hce(const std::string& input, std::vector<std::string> extra = {})
   std::vector<std::string> args = {"-use_hce"};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_engine(args, input, make_temp_dir());
+}
+
+// What the engine's main thread has cost so far: CPU ticks and the times it
+// went to sleep by itself. A loop that polls sleeps hundreds of times a
+// second; one that spins costs ticks.
+struct ThreadCost {
+  long ticks = -1;
+  long sleeps = -1;
+};
+
+ThreadCost main_thread_cost(int pid) {
+  ThreadCost c;
+  std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+  std::string stat = read_text_file(task + "/stat");
+  size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    // After the name: state, then fields 4..; utime and stime are fields 14 and 15.
+    std::vector<std::string> fields;
+    size_t pos = close + 2;
+    while (pos < stat.size()) {
+      size_t end = stat.find(' ', pos);
+      if (end == std::string::npos) end = stat.size();
+      fields.push_back(stat.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    if (fields.size() > 12) c.ticks = std::stol(fields[11]) + std::stol(fields[12]);
+  }
+  for (const std::string& line : split_lines(read_text_file(task + "/status")))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) c.sleeps = std::stol(line.substr(24));
+  return c;
+}
+
+TEST(UciSession, IdleEngineSleepsUntilACommandIsComplete) {
+  EnginePipe engine({"-use_hce"});
+  engine.send("uci");
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for("readyok", 20000));
+  // Half a command waits for its line end without waking the loop.
+  engine.send_raw("isre");
+  ThreadCost before = main_thread_cost(engine.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ThreadCost after = main_thread_cost(engine.pid());
+  ASSERT_GE(before.ticks, 0);
+  ASSERT_GE(before.sleeps, 0);
+  EXPECT_LT(after.sleeps - before.sleeps, 20);
+  EXPECT_LT(after.ticks - before.ticks, 10);
+  engine.send("ady");
+  EXPECT_TRUE(engine.wait_for("readyok", 5000));
+  EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(UciSession, IdentifiesAndListsTheOptionsInOrder) {

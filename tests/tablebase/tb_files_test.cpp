@@ -9,6 +9,7 @@
 #include "engine_process.h"
 #include "temp_dir.h"
 #include "shell/tablebases.h"
+#include "platform/platform.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"
 

@@ -72,7 +72,7 @@ TEST_F(TablesLoaded, ACaptureIntoTheTablesScoresTheTableWin) {
   EXPECT_EQ(sc.score, TB_LOSS_BASE - 2);
   EXPECT_EQ(move_to(sc.pv[1]), 11) << "the rook on d2 is taken";
   update_totals();
-  EXPECT_GT(sc.totals[7], 0u);
+  EXPECT_GT(sc.totals[TOTAL_TB_HITS], 0u);
 }
 
 TEST_F(TablesLoaded, TablesOffMeansNoProbeAnywhere) {
@@ -83,7 +83,7 @@ TEST_F(TablesLoaded, TablesOffMeansNoProbeAnywhere) {
   EXPECT_EQ(sc.root_wdl, WDL_NONE);
   EXPECT_LT(sc.score, 9000);
   update_totals();
-  EXPECT_EQ(sc.totals[7], 0u);
+  EXPECT_EQ(sc.totals[TOTAL_TB_HITS], 0u);
   set_from_fen(&game_td->pos, "8/8/8/4k3/8/8/8/3QK3 w - -");
   EXPECT_EQ(search_tb_probe(&game_td->pos, 10), WDL_NONE);
 }

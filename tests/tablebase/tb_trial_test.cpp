@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "search/tb_hooks.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/tablebases.h"
 #include "tablebase/tb_fixture.h"
 

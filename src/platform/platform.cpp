@@ -1,4 +1,4 @@
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

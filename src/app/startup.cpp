@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +17,15 @@
 #include "shell/command_loop.h"
 #include "shell/log.h"
 #include "shell/network_setup.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/options.h"
 #include "shell/output.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/report.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/switches.h"
+#include "app/switches.h"
 #include "shell/tablebases.h"
 #include "shell/trace.h"
 #include "shell/uci.h"
@@ -37,7 +37,7 @@
 void set_defaults() {
   SearchControl& sc = search_control;
   sc.use_hash = 1;
-  sc.depth_limit = 66;
+  sc.depth_limit = MAX_SEARCH_DEPTH;
   sc.level_moves = 1;
   sc.level_time = 5.0f;
   sc.clock[0] = sc.clock[1] = 5.0f;

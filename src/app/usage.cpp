@@ -1,4 +1,4 @@
-#include "shell/usage.h"
+#include "app/usage.h"
 #include "shell/output.h"
 #include "shell/uci.h"
 

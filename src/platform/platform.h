@@ -1,7 +1,6 @@
 // The engine's contact with the operating system, apart from the POSIX
-// threads and the table memory of search/threads.cpp and search/tt.cpp (the
-// search cannot reach this folder). Porting to another system means
-// rewriting platform.cpp and those calls.
+// threads and the table memory of search/threads.cpp and search/tt.cpp.
+// Porting to another system means rewriting platform.cpp and those calls.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +8,9 @@
 // Reads what standard input holds without waiting: the number of bytes read,
 // 0 when nothing is waiting, -1 once the input is closed or broken.
 int stdin_read_available(char* buffer, int capacity);
-// Waits up to `ms` milliseconds for input; true when a read would not block.
+// Waits up to `ms` milliseconds for input (WAIT_FOREVER: until it comes);
+// true when a read would not block.
+constexpr int WAIT_FOREVER = -1;
 bool stdin_wait(int ms);
 // True when standard input is a terminal a person types at.
 bool stdin_is_terminal();

@@ -1,17 +1,17 @@
-#include "shell/switches.h"
+#include "app/switches.h"
 #include "tablebase/tablebase.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "search/records.h"
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include "shell/output.h"
 #include "shell/path_field.h"
 #include "shell/settings.h"
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
-#include "shell/usage.h"
+#include "app/usage.h"
 
 int tool_mode = TOOL_ENGINE;
 
@@ -77,7 +77,7 @@ int read_switches(int argc, char** argv) {
     else if (is("-d")) {
       sc.level_moves = 1;
       sc.level_time = 10000;
-      sc.depth_limit = int8_t(clamp_int(number(i), 0, 66));
+      sc.depth_limit = int8_t(clamp_int(number(i), 0, MAX_SEARCH_DEPTH));
     } else if (is("-t")) {
       sc.level_moves = 1;
       sc.level_time = float(seconds(i));

@@ -1,4 +1,4 @@
-#include "shell/numbers.h"
+#include "platform/numbers.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
