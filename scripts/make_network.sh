@@ -10,7 +10,7 @@
 # trained on the rounds before) and trains on from it on their scores and
 # results; with SELF_WALKS as well, walk positions searched by the last
 # round's network then take it a small step further. Opt-in and long (see
-# the README).
+# net/README.md).
 #
 # Every stage can be stopped and run again: shards go on after their last
 # whole game, searched parts that are done stay done, and a stage whose
