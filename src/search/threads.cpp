@@ -25,6 +25,22 @@ bool search_helpers_running() { return helpers_running.load(std::memory_order_re
 
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 
+// The fields one search leaves in a block that the next must not see.
+static void reset_search_fields(ThreadData* td) {
+  std::memset(td->pv, 0, sizeof td->pv);
+  td->ply = 1;
+  relaxed_store(td->score, 0);
+  relaxed_store(td->nodes, uint64_t(0));
+  relaxed_store(td->tbhits, uint64_t(0));
+  relaxed_store(td->tt_probes, uint64_t(0));
+  relaxed_store(td->tt_hits, uint64_t(0));
+  td->eval_count = td->eval_cache_hits = td->pawn_probes = td->pawn_hits = 0;
+  relaxed_store(td->iter_depth, 0);
+  relaxed_store(td->asp_state, ASP_INSIDE);
+  relaxed_store(td->completed_depth, 0);
+  td->seldepth = 0;
+}
+
 int init_thread_data(int t) {
   ThreadData* td = acquire_load(thread_blocks[t]);
   if (!td) {
@@ -57,18 +73,7 @@ int init_thread_data(int t) {
   uint64_t limit = search_control.node_limit;
   td->node_limit = limit ? limit : (uint64_t(1) << 62);
 
-  std::memset(td->pv, 0, sizeof td->pv);
-  td->ply = 1;
-  relaxed_store(td->score, 0);
-  relaxed_store(td->nodes, uint64_t(0));
-  relaxed_store(td->tbhits, uint64_t(0));
-  relaxed_store(td->tt_probes, uint64_t(0));
-  relaxed_store(td->tt_hits, uint64_t(0));
-  td->eval_count = td->eval_cache_hits = td->pawn_probes = td->pawn_hits = 0;
-  relaxed_store(td->iter_depth, 0);
-  relaxed_store(td->asp_state, ASP_INSIDE);
-  relaxed_store(td->completed_depth, 0);
-  td->seldepth = 0;
+  reset_search_fields(td);
   return 0;
 }
 
@@ -171,8 +176,26 @@ void wait_for_helpers(int threads) {
   });
 }
 
+// Blocks outlive their search: a helper starts the next search with its
+// evaluation caches warm and nothing to allocate. Only the blocks of threads
+// beyond the current count are freed, here, while none of them runs.
+void prepare_blocks(int threads) {
+  std::lock_guard<std::mutex> guard(blocks_lock);
+  for (int i = std::max(threads, 1); i < MAX_THREADS; i++) {
+    ThreadData* td = thread_blocks[i];
+    if (!td) continue;
+    release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
+    free_thread_data(td);
+  }
+  // A helper that starts early reads the others' depths: last search's
+  // values would make it skip depths nobody searches.
+  for (int i = 1; i < threads; i++)
+    if (thread_blocks[i]) reset_search_fields(thread_blocks[i]);
+}
+
 void run_master() {
   SearchControl& sc = search_control;
+  prepare_blocks(std::max(1, int(sc.threads)));
   if (init_thread_data(0) != 0) std::exit(-1);
   // Derived before any helper starts, so no thread reads them while they change.
   set_search_params();
@@ -189,22 +212,9 @@ void run_master() {
 
   iterative_deepening(0);
 
-  // Every helper is done before any block is freed: a running helper reads
-  // the other blocks' depths.
   wait_for_helpers(threads);
   helpers_running.store(false, std::memory_order_relaxed);
   update_totals();
-  {
-    std::lock_guard<std::mutex> guard(blocks_lock);
-    for (int i = 1; i < threads; i++) {
-      free_thread_data(thread_blocks[i]);
-      release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
-    }
-    if (sc.threads > 8) {
-      free_thread_data(thread_blocks[0]);
-      release_store(thread_blocks[0], static_cast<ThreadData*>(nullptr));
-    }
-  }
   sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);
 }
 
@@ -222,6 +232,7 @@ int start_search(uint8_t state) {
 }
 
 void search_in_calling_thread() {
+  prepare_blocks(1);  // no helper's counters from an earlier search in the totals
   if (init_thread_data(0) != 0) std::exit(-1);
   set_search_params();
   helpers_running.store(false, std::memory_order_relaxed);

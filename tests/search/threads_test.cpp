@@ -49,18 +49,16 @@ TEST(SearchThreads, EachThreadCountFinishesWithALegalMove) {
     EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
     EXPECT_EQ(search_control.result_depth, 7) << threads;
     EXPECT_GT(search_control.totals[TOTAL_NODES], 0u);
-    // Helper blocks live for one search; block 0 stays with up to 8 threads.
-    for (int i = 1; i < MAX_THREADS; i++) EXPECT_EQ(thread_blocks[i], nullptr) << i;
-    EXPECT_NE(thread_blocks[0], nullptr);
+    // Every thread's block stays for the next search; none beyond the count.
+    for (int i = 0; i < MAX_THREADS; i++) EXPECT_EQ(thread_blocks[i] != nullptr, i < threads) << threads << " " << i;
   }
-  // More than 8 threads keep no block at all.
-  run_threaded(fen, 9, 5, -1);
-  EXPECT_EQ(thread_blocks[0], nullptr);
   search_control.threads = 1;
 }
 
 // The threads wait between searches: many short ones in a row, with the
-// thread count going up and down, each end with a result and leave no block.
+// thread count going up and down, each end with a result; the blocks kept are
+// those of the threads of the last search, and their node counts are this
+// search's only.
 TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
   for (int round = 0; round < 40; round++) {
@@ -68,9 +66,48 @@ TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
     run_threaded(fen, threads, 3, -1);
     ASSERT_TRUE(legal_in_game(search_control.pv[1])) << round;
     ASSERT_EQ(search_control.result_depth, 3) << round;
-    for (int i = 1; i < MAX_THREADS; i++) ASSERT_EQ(thread_blocks[i], nullptr) << round << " " << i;
+    uint64_t nodes = 0;
+    for (int i = 0; i < MAX_THREADS; i++) {
+      ASSERT_EQ(thread_blocks[i] != nullptr, i < threads) << round << " " << i;
+      if (thread_blocks[i]) nodes += thread_blocks[i]->nodes;
+    }
+    ASSERT_EQ(search_control.totals[TOTAL_NODES], nodes) << round;
   }
   search_control.threads = 1;
+}
+
+// A search on a nearly empty clock runs the master alone; the helpers' kept
+// blocks must not bring their last search's nodes or depths into it.
+TEST(SearchThreads, KeptHelperBlocksStayOutOfAMasterOnlySearch) {
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  run_threaded(fen, 4, 6, -1);
+  ASSERT_GT(thread_blocks[3]->nodes, 0u);
+  prepare_search_globals();
+  SearchControl& sc = search_control;
+  sc.threads = 4;
+  sc.level_moves = 0;
+  sc.moves_to_go = 0;
+  sc.increment = 0;
+  sc.clock[0] = sc.clock[1] = 0.01f;
+  set_from_fen(&game_td->pos, fen);
+  prepare_search();
+  ASSERT_TRUE(clock_nearly_empty(0));
+  ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+  double start = monotonic_seconds();
+  while (!(sc.state.load() & STATE_FINISHED)) {
+    if (monotonic_seconds() - start > 10) sc.stop.store(1);
+    time_check();
+    sleep_ms(1);
+  }
+  sc.state.store(STATE_IDLE);
+  EXPECT_TRUE(legal_in_game(sc.pv[1]));
+  for (int i = 1; i < 4; i++) {
+    ASSERT_NE(thread_blocks[i], nullptr) << i;
+    EXPECT_EQ(thread_blocks[i]->nodes, 0u) << i;
+    EXPECT_EQ(thread_blocks[i]->completed_depth, 0) << i;
+  }
+  EXPECT_EQ(sc.totals[TOTAL_NODES], thread_blocks[0]->nodes);
+  sc.threads = 1;
 }
 
 TEST(SearchThreads, StopEndsAnUnlimitedSearchAndKeepsThePublishedResult) {
