@@ -149,11 +149,11 @@ constexpr bool rows_are_whole() {
     if (named != (row.type != OPTION_HIDDEN)) return false;
     bool number = row.type == OPTION_SPIN || row.type == OPTION_CHECK || row.type == OPTION_HIDDEN;
     // The snapshot copies numbers, and a string needs its field.
-    if (row.feeds && !row.field.get) return false;
-    if (row.type == OPTION_STRING && !row.field.text) return false;
-    if (!number && row.field.get) return false;
+    if (row.feeds && row.field.kind != FIELD_NUMBER) return false;
+    if ((row.type == OPTION_STRING) != (row.field.kind == FIELD_TEXT)) return false;
+    if (!number && row.field.kind == FIELD_NUMBER) return false;
     // A value cut to the option limit must still be too long for its field, or a cut name could pass.
-    if (row.field.text && row.field.text_size > OPTION_VALUE_LIMIT) return false;
+    if (row.field.kind == FIELD_TEXT && row.field.text_size > OPTION_VALUE_LIMIT) return false;
   }
   return true;
 }

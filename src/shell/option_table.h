@@ -37,8 +37,11 @@ enum OptionShown : uint8_t {
   SHOWN_EVAL_MODE,  // the evaluation in use
 };
 
+enum FieldKind : uint8_t { FIELD_NONE, FIELD_NUMBER, FIELD_TEXT };
+
 // Reaches one field of a Settings record: a number of either width, or a text.
 struct SettingsField {
+  FieldKind kind = FIELD_NONE;
   int (*get)(const Settings&) = nullptr;
   void (*set)(Settings&, int) = nullptr;
   char* (*text)(Settings&) = nullptr;
@@ -48,12 +51,13 @@ struct SettingsField {
 template <auto FIELD>
 constexpr SettingsField number_field() {
   using Number = std::remove_cvref_t<decltype(std::declval<Settings&>().*FIELD)>;
-  return {[](const Settings& s) { return int(s.*FIELD); }, [](Settings& s, int v) { s.*FIELD = Number(v); }};
+  return {FIELD_NUMBER, [](const Settings& s) { return int(s.*FIELD); },
+          [](Settings& s, int v) { s.*FIELD = Number(v); }};
 }
 
 template <auto FIELD>
 constexpr SettingsField text_field() {
-  return {nullptr, nullptr, [](Settings& s) -> char* { return s.*FIELD; },
+  return {FIELD_TEXT, nullptr, nullptr, [](Settings& s) -> char* { return s.*FIELD; },
           int(sizeof(std::declval<Settings&>().*FIELD))};
 }
 

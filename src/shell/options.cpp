@@ -112,7 +112,7 @@ void apply_row(const OptionRow& row, const char* name, const char* value, int co
     if (row.type == OPTION_SPIN && !read_number_value(name, value, row.min, row.max, &v)) return;
     v = settle(row.effect, v);
     print_linef("info string %s set to %d", name, v);
-    if (row.field.set) row.field.set(settings, v);
+    if (row.field.kind == FIELD_NUMBER) row.field.set(settings, v);
     change.number = v;
   } else if (row.type == OPTION_STRING) {
     char* field = row.field.text(settings);

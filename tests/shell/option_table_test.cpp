@@ -59,7 +59,7 @@ TEST(OptionTable, EveryDefaultIsOneTheRowAccepts) {
     if (row.type == OPTION_CHECK) {
       EXPECT_TRUE(row.value == 0 || row.value == 1) << name;
     }
-    if (row.field.text) {
+    if (row.field.kind == FIELD_TEXT) {
       EXPECT_LT(int(std::string(row.text).size()), row.field.text_size) << name;
     }
     // A second row of the same name, in any case, could never be reached.
