@@ -44,5 +44,5 @@ struct Settings {
 extern Settings settings;
 extern Settings default_settings;
 
-// The built-in defaults of every field.
+// The built-in defaults of every field, from the option table.
 Settings builtin_settings();

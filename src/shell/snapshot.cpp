@@ -4,6 +4,7 @@
 #include "eval/evaluate.h"
 #include "search/records.h"
 #include "search/time_control.h"
+#include "shell/option_table.h"
 #include "shell/output.h"
 #include "shell/report.h"
 #include "shell/settings.h"
@@ -11,27 +12,13 @@
 
 SearchSnapshot current_snapshot() {
   SearchSnapshot s{};
+  for (const OptionRow& row : option_rows())
+    if (row.feeds) s.*row.feeds = int16_t(row.field.get(settings));
+  // What the options do not hold as numbers of Settings.
   s.eval_mode = shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
-  s.contempt = settings.contempt;
   s.vary_eval = settings.vary_eval && game_td && game_plies(game_td) > 1;
-  s.multipv = settings.multipv;
-  s.move_overhead = settings.move_overhead;
-  s.ponder = settings.ponder;
-  s.limit_strength = settings.limit_strength;
-  s.uci_elo = settings.uci_elo;
   s.noise = shell_state.noise;
   s.uci = shell_state.protocol == PROTOCOL_UCI;
-  s.selectivity = settings.selectivity;
-  s.sep_depth = settings.sep_depth;
-  s.sep_margin_unit = settings.sep_margin_unit;
-  s.nmp_depth = settings.nmp_depth;
-  s.fp_depth = settings.fp_depth;
-  s.fp_margin_unit = settings.fp_margin_unit;
-  s.lmp_depth = settings.lmp_depth;
-  s.lmp_count_unit = settings.lmp_count_unit;
-  s.lmr_depth = settings.lmr_depth;
-  s.syzygy_probe_depth = settings.syzygy_probe_depth;
-  s.syzygy_probe_depth6 = settings.syzygy_probe_depth6;
   return s;
 }
 

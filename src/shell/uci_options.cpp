@@ -1,53 +1,45 @@
 // The reply to "uci": identity, the option list with its defaults, "uciok".
-#include "search/records.h"
+#include "platform/numbers.h"
 #include "shell/network_setup.h"
+#include "shell/option_table.h"
 #include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
 
-static void spin(const char* name, int def, int lo, int hi) {
-  print_linef("option name %s type spin default %d min %d max %d", name, def, lo, hi);
+static int shown_number(const OptionRow& row) {
+  switch (row.shown) {
+    case SHOWN_EVAL_MODE: return shell_state.nn_mode != 0;
+    case SHOWN_IN_USE: return row.field.get(settings);
+    case SHOWN_DEFAULTS: break;
+  }
+  return row.field.get(default_settings);
 }
 
-static void check(const char* name, int on) {
-  print_linef("option name %s type check default %s", name, on ? "true" : "false");
+static const char* shown_text(const OptionRow& row) {
+  return row.field.text(row.shown == SHOWN_IN_USE ? settings : default_settings);
 }
 
-static void text(const char* name, const char* def) {
-  print_linef("option name %s type string default %s", name, def);
+static void print_option(const OptionRow& row) {
+  switch (row.type) {
+    case OPTION_SPIN:
+      // A GUI refuses a default outside the range, and "-nps" may set a strength beyond it.
+      print_linef("option name %s type spin default %d min %d max %d", row.name,
+                  int(clamp_int(shown_number(row), row.min, row.max)), row.min, row.max);
+      break;
+    case OPTION_CHECK:
+      print_linef("option name %s type check default %s", row.name, shown_number(row) ? "true" : "false");
+      break;
+    case OPTION_BUTTON: print_linef("option name %s type button", row.name); break;
+    case OPTION_STRING: print_linef("option name %s type string default %s", row.name, shown_text(row)); break;
+    case OPTION_HIDDEN: break;
+  }
 }
 
 void uci_print_identity_and_options() {
-  const Settings& d = default_settings;
-
   print_linef("id name %s", ENGINE_NAME);
   print_linef("id author %s", ENGINE_AUTHOR);
-  text("ConfigFilePath", d.config_file);
-  spin("Hash", d.hash_mb, 0, 32768);
-  spin("Threads", d.threads, 1, 160);
-  print_line("option name Clear_Hash type button");
-  text("NN_File", settings.nn_file);
-  check("Use_NN_eval", shell_state.nn_mode != 0);
-  check("OwnBook", d.own_book);
-  text("OwnBook_File", d.own_book_file);
-  spin("OwnBook_Depth", d.own_book_depth, 0, 60);
-  text("OwnBook2_File", d.own_book2_file);
-  spin("OwnBook2_Depth", d.own_book2_depth, 0, 60);
-  spin("OwnBook_Variety", d.own_book_variety, 0, 100);
-  text("SyzygyPath", d.syzygy_path);
-  spin("SyzygyProbeDepth6", d.syzygy_probe_depth6, -5, 100);
-  check("Log", d.log);
-  check("Ponder", d.ponder);
-  spin("MultiPV", d.multipv, 1, 255);
-  spin("MoveOverhead", d.move_overhead, 0, 5000);
-  check("UCI_LimitStrength", d.limit_strength);
-  // A fixed range, the one the option accepts, so a value a GUI saved is
-  // taken on every start; a strength from "-nps" may lie outside it.
-  int elo = d.uci_elo < UCI_ELO_MIN ? UCI_ELO_MIN : d.uci_elo > UCI_ELO_MAX ? UCI_ELO_MAX : d.uci_elo;
-  spin("UCI_Elo", elo, UCI_ELO_MIN, UCI_ELO_MAX);
-  spin("Contempt", d.contempt, -150, 150);
-  spin("Selectivity", d.selectivity, 0, 200);
+  for (const OptionRow& row : option_rows()) print_option(row);
   print_network_in_use();
   print_line("uciok");
 }
