@@ -8,7 +8,7 @@
 #include "shell/log.h"
 #include "shell/network_setup.h"
 #include "platform/numbers.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/path_field.h"
 #include "platform/input_file.h"
 #include "shell/settings.h"

@@ -4,7 +4,7 @@
 #include "eval/evaluate.h"
 #include "search/records.h"
 #include "search/time_control.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"

@@ -1,5 +1,5 @@
 #include "shell/tablebases.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "tablebase/tablebase.h"
 

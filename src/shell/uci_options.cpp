@@ -1,7 +1,7 @@
 // The reply to "uci": identity, the option list with its defaults, "uciok".
 #include "search/records.h"
 #include "shell/network_setup.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"

@@ -7,7 +7,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
