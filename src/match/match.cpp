@@ -645,7 +645,7 @@ int main(int argc, char** argv) {
   // Which side the tables say wins each start (-1: none, or not in the tables).
   std::vector<int> winner(starts.size(), -1);
   if (!opt.tables.empty()) {
-    TbInitReport report = tb_init(opt.tables.c_str());
+    TbInitReport report = load_tablebases(opt.tables.c_str());
     std::printf("tables: %d found\n", report.found);
     for (size_t i = 0; i < starts.size(); i++) {
       set_from_fen(&game->pos, starts[i].c_str());
