@@ -6,7 +6,6 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "shell/command_loop.h"
 #include "services/output.h"
 #include "platform/platform.h"
 #include "shell/shell_state.h"
