@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "platform/child_pipe.h"
 
 struct EngineStart {
   std::string work_dir;       // empty: the test's own working directory
@@ -35,13 +36,11 @@ class EnginePipe {
   // Exit code once it ends by itself within `timeout_ms`; otherwise it is killed and -1 returned.
   int wait_exit(int timeout_ms);
   // The engine's process id, -1 once it has ended.
-  int pid() const { return pid_; }
+  int pid() const { return child_.pid; }
 
  private:
   void send_bytes(const std::string& bytes);
-  bool fill(int timeout_ms);
-  int pid_ = -1, to_ = -1, from_ = -1;
-  std::string buffer_;
+  ChildPipe child_;
 };
 
 struct EngineRun {

@@ -19,7 +19,7 @@
 #include "shell/network_setup.h"
 #include "platform/numbers.h"
 #include "shell/options.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "shell/report.h"
 #include "shell/requests.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include "search/records.h"
 #include "platform/numbers.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/path_field.h"
 #include "shell/settings.h"
 #include "search/snapshot.h"

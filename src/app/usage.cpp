@@ -1,5 +1,5 @@
 #include "app/usage.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/uci.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The engine's contact with the operating system, apart from the POSIX
 // threads and the table memory of search/threads.cpp and search/tt.cpp.
-// Porting to another system means rewriting platform.cpp and those calls.
+// Porting to another system means rewriting platform.cpp, child_pipe.cpp
+// and those calls.
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "shell/bestmove.h"
 #include "board/notation.h"
-#include "shell/output.h"
+#include "services/output.h"
+#include "shell/output_rules.h"
 
 void print_bestmove(Move best, Move ponder) {
   char best_text[16] = "0000", ponder_text[16];

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include "book/book_builder.h"
 #include "book/pgn_reader.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/input_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "book/polyglot.h"
 #include "search/records.h"
 #include "shell/console.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 

@@ -6,7 +6,7 @@
 #include "search/records.h"
 #include "board/position.h"
 #include "shell/console.h"
-#include "shell/output.h"
+#include "services/output.h"
 
 static int piece_letter_type(char c) {
   switch (std::tolower(static_cast<unsigned char>(c))) {

@@ -7,7 +7,7 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/console.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/input_file.h"
 
 // The test positions "get" looks up by id.

@@ -13,7 +13,7 @@
 #include "shell/console.h"
 #include "shell/display.h"
 #include "platform/numbers.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/input_file.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 #include "search/tt.h"
 #include "shell/console.h"
 #include "platform/numbers.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/requests.h"
 #include "shell/report.h"
 #include "shell/settings.h"

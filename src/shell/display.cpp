@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "shell/output.h"
+#include "services/output.h"
 
 void print_board(const Position* pos) {
   static constexpr char WHITE_LETTER[8] = {' ', 'P', 'N', 'B', 'R', 'Q', 'K', ' '};

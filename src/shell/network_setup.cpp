@@ -5,7 +5,7 @@
 #include <cstring>
 #include "eval/nn_embedded.h"
 #include "eval/nn_network.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"

@@ -19,7 +19,8 @@
 #include "search/tt.h"
 #include "shell/command_loop.h"
 #include "shell/log.h"
-#include "shell/output.h"
+#include "services/output.h"
+#include "shell/output_rules.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
 
@@ -133,6 +134,7 @@ void report_root_move(const RootMoveProgress& p) {
 }  // namespace
 
 void install_reporter() {
+  install_shell_output_rules();
   text_hook = write_text;
   search_report_hooks.progress = report_progress;
   search_report_hooks.root_move = report_root_move;

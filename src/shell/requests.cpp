@@ -20,7 +20,7 @@
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "platform/numbers.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"

@@ -1,5 +1,5 @@
 #include "shell/tablebases.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 #include "tablebase/tablebase.h"
 
@@ -20,7 +20,7 @@ TbHost tablebase_host() { return {trial_in_child, run_with_stderr_discarded}; }
 
 void init_tablebases(const char* path) {
   tb_host = tablebase_host();
-  TbInitReport r = tb_init(path);
+  TbInitReport r = load_tablebases(path);
   if (r.stalled > 0)
     print_linef("info string %d tablebase files left out as they did not open within %d seconds, first %s", r.stalled,
                 TB_OPEN_LIMIT_MS / 1000, r.first_stalled);

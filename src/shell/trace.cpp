@@ -4,7 +4,8 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "search/records.h"
-#include "shell/output.h"
+#include "services/output.h"
+#include "shell/output_rules.h"
 #include "shell/shell_state.h"
 
 static constexpr const char* TRACE_FILE = "trace.txt";

@@ -6,7 +6,7 @@
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/options.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/report.h"
 #include "shell/requests.h"
 #include "shell/settings.h"

@@ -1,8 +1,8 @@
 // The reply to "uci": identity, the option list with its defaults, "uciok".
 #include "platform/numbers.h"
 #include "shell/network_setup.h"
+#include "services/output.h"
 #include "shell/option_table.h"
-#include "shell/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"

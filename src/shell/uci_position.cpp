@@ -9,7 +9,7 @@
 #include "board/position.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/requests.h"
 #include "shell/uci.h"
 

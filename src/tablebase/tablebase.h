@@ -47,6 +47,6 @@ extern TbHost tb_host;
 // in a separate process, and a file that crashes or stalls it is left out
 // before the load is tried again. The rest are opened now, so that later
 // probes from several search threads only read. Never call it while a search runs.
-TbInitReport tb_init(const char* path);
+TbInitReport load_tablebases(const char* path);
 // Pieces of the largest table in use; 0 when tables are off.
 int tb_largest();

@@ -1,5 +1,5 @@
-// The calls into the Fathom library, kept in one file: its header declares a
-// tb_init of its own.
+// The calls into the Fathom library, kept in one file: its header's names
+// (tb_init, tb_probe_wdl, TB_LARGEST...) stay out of the rest of the engine.
 #pragma once
 #include "board/types.h"
 

@@ -4,7 +4,7 @@
 #include "board/position.h"
 #include "book/pgn_reader.h"
 #include "search/records.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "tools/pgn_scan.h"
 #include "tools/tool_files.h"
 

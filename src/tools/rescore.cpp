@@ -10,7 +10,7 @@
 #include "search/search.h"
 #include "search/tb_hooks.h"
 #include "search/tt.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"

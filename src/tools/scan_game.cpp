@@ -6,7 +6,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "tools/pgn_scan.h"
 
 namespace {

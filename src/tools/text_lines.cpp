@@ -1,7 +1,7 @@
 #include "tools/text_lines.h"
 #include <cstring>
 #include "book/line_reader.h"
-#include "shell/output.h"
+#include "services/output.h"
 
 bool read_tool_line(FILE* f, char* out, int* line_number) {
   bool too_long;

@@ -1,7 +1,7 @@
 #include "tools/tool_files.h"
 #include <cstring>
 #include "platform/input_file.h"
-#include "shell/output.h"
+#include "services/output.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "shell/output.h"
+#include "services/output.h"
+#include "shell/output_rules.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
 

@@ -77,7 +77,7 @@ class DamagedTables : public ::testing::Test {
       fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
   }
   void TearDown() override {
-    tb_init("");
+    load_tablebases("");
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -106,7 +106,7 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
   write_file(table("KNvK.rtbw.bak"), kqvk);
   fs::create_directory(table("KBNvK.rtbz.d"));
 
-  TbInitReport r = tb_init(dir.c_str());
+  TbInitReport r = load_tablebases(dir.c_str());
   EXPECT_EQ(r.found, 32);
   EXPECT_EQ(r.rejected, 4);
   EXPECT_EQ(r.largest, 4);
@@ -120,7 +120,7 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
 TEST_F(DamagedTables, AGoodCopyInALaterFolderStandsInForADamagedOne) {
   write_file(table("KQvK.rtbw"), "broken");
   std::string path = dir + ";" + shared_tables();
-  TbInitReport r = tb_init(path.c_str());
+  TbInitReport r = load_tablebases(path.c_str());
   EXPECT_EQ(r.found, 35);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(probe(KQVK_FEN), WDL_WIN);
@@ -135,7 +135,7 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
   for (size_t i = 4; i < kqvr.size(); i++) garbage += char((i * 7919u) >> 3);
   write_file(table("KQvKR.rtbw"), garbage);
   tb_host = tablebase_host();
-  TbInitReport r = tb_init(dir.c_str());
+  TbInitReport r = load_tablebases(dir.c_str());
   tb_host = {};
   EXPECT_EQ(r.found, 34);
   EXPECT_EQ(r.rejected, 1);
@@ -148,8 +148,8 @@ TEST_F(DamagedTables, FoldersWithoutTablesTurnTablesOff) {
   std::string empty = make_temp_dir();
   for (std::string path :
        {std::string("/nonexistent/tables"), empty, std::string("<empty>"), std::string(""), dir + "/KQvK.rtbw"}) {
-    ASSERT_EQ(tb_init(shared_tables().c_str()).found, 35);
-    TbInitReport r = tb_init(path.c_str());
+    ASSERT_EQ(load_tablebases(shared_tables().c_str()).found, 35);
+    TbInitReport r = load_tablebases(path.c_str());
     EXPECT_EQ(r.found, 0) << path;
     EXPECT_EQ(r.largest, 0) << path;
     EXPECT_EQ(tb_largest(), 0) << path;

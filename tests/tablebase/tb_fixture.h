@@ -13,9 +13,9 @@ class TablesLoaded : public ::testing::Test {
  protected:
   void SetUp() override {
     prepare_search_globals();
-    TbInitReport r = tb_init(shared_tables().c_str());
+    TbInitReport r = load_tablebases(shared_tables().c_str());
     ASSERT_EQ(r.found, 35);
     ASSERT_EQ(r.largest, 4);
   }
-  void TearDown() override { tb_init(""); }
+  void TearDown() override { load_tablebases(""); }
 };

@@ -76,7 +76,7 @@ TEST_F(TablesLoaded, ACaptureIntoTheTablesScoresTheTableWin) {
 }
 
 TEST_F(TablesLoaded, TablesOffMeansNoProbeAnywhere) {
-  tb_init("");
+  load_tablebases("");
   const char* fen = "7k/8/8/p7/8/8/3r4/2K1Q3 w - -";
   search_position(fen, 3);
   SearchControl& sc = search_control;

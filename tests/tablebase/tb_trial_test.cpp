@@ -52,7 +52,7 @@ TEST(TablesTrial, ATableThatStallsTheLoadIsLeftOutByName) {
   stall_plan = StallPlan{2};
   tb_host = tablebase_host();
   tb_host.run_trial = stalling_trial;
-  TbInitReport r = tb_init(shared_tables().c_str());
+  TbInitReport r = load_tablebases(shared_tables().c_str());
   tb_host = {};
   EXPECT_EQ(stall_plan.trials, 2);
   EXPECT_EQ(r.stalled, 1);
@@ -64,7 +64,7 @@ TEST(TablesTrial, ATableThatStallsTheLoadIsLeftOutByName) {
   EXPECT_EQ(search_tb_probe(&game_td->pos, 10), WDL_WIN);
   set_from_fen(&game_td->pos, "8/8/8/4k3/8/8/8/3NK3 w - -");
   EXPECT_EQ(search_tb_probe(&game_td->pos, 10), WDL_NONE);
-  tb_init("");
+  load_tablebases("");
 }
 
 }  // namespace

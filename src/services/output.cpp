@@ -1,13 +1,14 @@
-#include "shell/output.h"
-#include "shell/shell_state.h"
+#include "services/output.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include "shell/settings.h"
 
 FILE* log_file = nullptr;
 static std::mutex output_lock;
+
+static bool never() { return false; }
+static OutputRules output_rules = {never, never};
 
 // One line of output, to standard output and the log.
 static void write_line(const char* text, size_t len) {
@@ -15,7 +16,7 @@ static void write_line(const char* text, size_t len) {
   std::fputc('\n', stdout);
   // The GUI has gone away: nobody can read us any more, so leave without a word.
   if (std::fflush(stdout) != 0) std::_Exit(0);
-  if (log_file && settings.log) {
+  if (log_file && output_rules.copy_to_log()) {
     std::fwrite(text, 1, len, log_file);
     std::fputc('\n', log_file);
     std::fflush(log_file);
@@ -24,7 +25,7 @@ static void write_line(const char* text, size_t len) {
 
 void print_line(const char* text) {
   std::lock_guard<std::mutex> guard(output_lock);
-  if (shell_state.protocol != PROTOCOL_UCI) {
+  if (!output_rules.uci_lines()) {
     write_line(text, std::strlen(text));
     return;
   }
@@ -47,11 +48,14 @@ void print_linef(const char* fmt, ...) {
   print_line(buf);
 }
 
+void install_output_rules(OutputRules rules) {
+  std::lock_guard<std::mutex> guard(output_lock);
+  output_rules = {rules.uci_lines ? rules.uci_lines : never, rules.copy_to_log ? rules.copy_to_log : never};
+}
+
 void set_log_file(FILE* file) {
   std::lock_guard<std::mutex> guard(output_lock);
   log_file = file;
 }
 
-const char* info_prefix() { return shell_state.protocol == PROTOCOL_UCI ? "info string " : ""; }
-
-MoveTextStyle move_text_style() { return shell_state.protocol == PROTOCOL_UCI ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }
+const char* info_prefix() { return output_rules.uci_lines() ? "info string " : ""; }

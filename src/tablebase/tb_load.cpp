@@ -226,7 +226,7 @@ static TbInitReport tables_off(TbInitReport report, LoadPlan* plan) {
   return report;
 }
 
-TbInitReport tb_init(const char* path) {
+TbInitReport load_tablebases(const char* path) {
   TbInitReport report{};
   largest_in_use.store(0, std::memory_order_relaxed);
   std::vector<std::string> folders;

@@ -36,12 +36,6 @@
 // clock when its bestmove arrived.
 // Exit code 0 when every game ended regularly, 1 on any fault (illegal move,
 // crash, hang, loss on time, malformed reply).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -58,6 +52,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "platform/child_pipe.h"
+#include "platform/platform.h"
 #include "search/tb_hooks.h"
 #include "tablebase/tablebase.h"
 #include "search/records.h"
@@ -70,64 +66,25 @@ double now() {
 }
 
 struct Engine {
-  pid_t pid = -1;
-  int to = -1, from = -1;
-  std::string buffer;
+  ChildPipe child;
   std::string name;
   std::string last_info;  // last "info" line with a score, for PGN comments
 
   bool start(const std::string& path, const std::vector<std::string>& args) {
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe)) return false;
-    pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      dup2(in_pipe[0], 0);
-      dup2(out_pipe[1], 1);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      close(in_pipe[1]);
-      close(out_pipe[0]);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(path.c_str()));
-      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(path.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    to = in_pipe[1];
-    from = out_pipe[0];
-    return true;
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    ChildStart how;
+    how.stderr_to = STDERR_DISCARDED;
+    return child_start(&child, words, how);
   }
 
-  bool send(const std::string& line) {
-    std::string l = line + "\n";
-    return write(to, l.data(), l.size()) == ssize_t(l.size());
-  }
+  bool send(const std::string& line) { return child_send_line(&child, line); }
 
   // Next line within `timeout` seconds; false on timeout or end of output.
   bool read_line(std::string* out, double timeout) {
-    double deadline = now() + timeout;
-    while (true) {
-      size_t nl = buffer.find('\n');
-      if (nl != std::string::npos) {
-        *out = buffer.substr(0, nl);
-        buffer.erase(0, nl + 1);
-        if (!out->empty() && out->back() == '\r') out->pop_back();
-        return true;
-      }
-      double left = deadline - now();
-      if (left <= 0) return false;
-      pollfd p{from, POLLIN, 0};
-      int r = poll(&p, 1, int(left * 1000) + 1);
-      if (r <= 0) continue;
-      char chunk[4096];
-      ssize_t n = read(from, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer.append(chunk, size_t(n));
-    }
+    if (!child_read_line(&child, out, timeout > 0 ? int(timeout * 1000) + 1 : 0)) return false;
+    if (!out->empty() && out->back() == '\r') out->pop_back();
+    return true;
   }
 
   // Reads until a line starting with `prefix`; stores it.
@@ -145,23 +102,10 @@ struct Engine {
   }
 
   void stop() {
-    if (pid <= 0) return;
+    if (child.pid <= 0) return;
     send("quit");
-    for (int i = 0; i < 200; i++) {
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        break;
-      }
-      usleep(10000);
-    }
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-    close(to);
-    close(from);
+    child_wait_exit(&child, 2000);
+    child_end(&child);
   }
 };
 
@@ -639,7 +583,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "-ponder needs a clock: not with -nodes or -depth\n");
     return 2;
   }
-  signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipe();
   init_board_tables();
   generate_zobrist();
   ThreadData* game = alloc_thread_data(GAME_THREAD_INDEX);
@@ -701,7 +645,7 @@ int main(int argc, char** argv) {
   // Which side the tables say wins each start (-1: none, or not in the tables).
   std::vector<int> winner(starts.size(), -1);
   if (!opt.tables.empty()) {
-    TbInitReport report = tb_init(opt.tables.c_str());
+    TbInitReport report = load_tablebases(opt.tables.c_str());
     std::printf("tables: %d found\n", report.found);
     for (size_t i = 0; i < starts.size(); i++) {
       set_from_fen(&game->pos, starts[i].c_str());
