@@ -22,6 +22,7 @@
 #include "shell/output.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void install_reporter() {
   text_hook = write_text;
   search_report_hooks.progress = report_progress;
   search_report_hooks.root_move = report_root_move;
+  search_report_hooks.finished = wake_post;
 }
 
 void report_final_info() {
