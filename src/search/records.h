@@ -113,7 +113,9 @@ struct SearchLimits : GoLimits {
 // What is signalled while a search runs, by the shell and the search threads
 // alike. `state`'s Finished bit is published with release and read with
 // acquire, so the results written before it are visible to the main thread.
-struct SearchSignals {
+// A line of their own: the main thread writes `elapsed` all the time, and
+// the limits before them are read at every node.
+struct alignas(64) SearchSignals {
   std::atomic<uint8_t> state;
   std::atomic<float> elapsed;
   std::atomic<uint8_t> stop;
