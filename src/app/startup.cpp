@@ -38,7 +38,7 @@ void set_defaults() {
   SearchControl& sc = search_control;
   sc.use_hash = 1;
   sc.depth_limit = MAX_SEARCH_DEPTH;
-  sc.level_moves = 1;
+  sc.level_moves = LEVEL_PER_MOVE;
   sc.level_time = 5.0f;
   sc.clock[0] = sc.clock[1] = 5.0f;
   sc.increment = 0;

@@ -75,14 +75,14 @@ int read_switches(int argc, char** argv) {
       shell_state.noise = NOISE_NEVER;
     } else if (is("-cfg")) file_arg(i, settings.config_file, 143);
     else if (is("-d")) {
-      sc.level_moves = 1;
+      sc.level_moves = LEVEL_PER_MOVE;
       sc.level_time = 10000;
       sc.depth_limit = int8_t(clamp_int(number(i), 0, MAX_SEARCH_DEPTH));
     } else if (is("-t")) {
-      sc.level_moves = 1;
+      sc.level_moves = LEVEL_PER_MOVE;
       sc.level_time = float(seconds(i));
     } else if (is("-n")) {
-      sc.level_moves = 1;
+      sc.level_moves = LEVEL_PER_MOVE;
       sc.level_time = 1000;
       sc.node_limit = uint64_t(clamp_int(number(i), 0, int64_t(1) << 50));
     } else if (is("-nps")) {

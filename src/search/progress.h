@@ -40,6 +40,8 @@ struct RootMoveProgress {
 struct SearchReportHooks {
   void (*progress)(const SearchProgress& p);
   void (*root_move)(const RootMoveProgress& p);
+  // A search thread has published a finished search (the Finished bit is set).
+  void (*finished)();
 };
 
 extern SearchReportHooks search_report_hooks;

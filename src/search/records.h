@@ -49,9 +49,6 @@ enum SearchState : uint8_t {
 // More than any position has legal moves.
 constexpr int MAX_SEARCHMOVES = 256;
 
-// What a search is given: the shell fixes these before the search starts
-// (the master thread adds `nps_limited` before its helpers start); while it
-// runs, the search only reads them.
 // The deepest iteration a search runs: the cap of every depth limit.
 constexpr int MAX_SEARCH_DEPTH = 66;
 
@@ -68,7 +65,36 @@ enum SearchTotal : int {
   TOTAL_COUNT
 };
 
-struct SearchLimits {
+// How `level_moves` shares out the clock: the clock holds the rest of the
+// game, the time is for this move alone, or (2 and up) a count of moves per
+// time control, as the console's "level" gives it.
+enum LevelMoves : uint8_t {
+  LEVEL_WHOLE_GAME = 0,
+  LEVEL_PER_MOVE = 1,
+  // UCI's "movestogo": the GUI counts the moves, this only marks the mode.
+  LEVEL_UCI_MOVES_TO_GO = 40,
+};
+
+// What one search is asked for: the limits a "go", a console command, a
+// switch or a tool names. The shell builds the value; the search takes it
+// whole when it is set up.
+struct GoLimits {
+  uint64_t node_limit;
+  int8_t depth_limit;
+  uint8_t level_moves;  // a LevelMoves constant or a count of moves
+  float level_time;
+  float increment;
+  float clock[2];
+  int16_t moves_to_go;
+  // "go searchmoves": the only root moves to search (none given: all of them).
+  int16_t searchmoves_count;
+  Move searchmoves[MAX_SEARCHMOVES];
+};
+
+// What a search is given: the shell fixes these before the search starts
+// (the master thread adds `nps_limited` before its helpers start); while it
+// runs, the search only reads them.
+struct SearchLimits : GoLimits {
   uint8_t threads;
   uint8_t use_hash;
   int32_t hash_mb;
@@ -77,27 +103,19 @@ struct SearchLimits {
   float move_overhead;
   uint8_t side_at_start;
   uint8_t multipv;
-  uint64_t node_limit;
-  int8_t depth_limit;
-  uint8_t level_moves;
-  float level_time;
-  float increment;
-  float clock[2];
-  int16_t moves_to_go;
   float target_time;
   float calib_nps;
   float calib_elo;
   float target_nps;
   int16_t nps_limited;
-  // "go searchmoves": the only root moves to search (none given: all of them).
-  int16_t searchmoves_count;
-  Move searchmoves[MAX_SEARCHMOVES];
 };
 
 // What is signalled while a search runs, by the shell and the search threads
 // alike. `state`'s Finished bit is published with release and read with
 // acquire, so the results written before it are visible to the main thread.
-struct SearchSignals {
+// A line of their own: the main thread writes `elapsed` all the time, and
+// the limits before them are read at every node.
+struct alignas(64) SearchSignals {
   std::atomic<uint8_t> state;
   std::atomic<float> elapsed;
   std::atomic<uint8_t> stop;

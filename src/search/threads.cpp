@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "search/pause.h"
+#include "search/progress.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/root.h"
@@ -123,8 +124,13 @@ void* worker_main(void* arg) {
       p.wake.wait(guard, [&] { return p.workers[i].posted != seen; });
       seen = p.workers[i].posted;
     }
-    if (i == 0) run_master();
-    else run_helper(i);
+    if (i == 0) {
+      run_master();
+      // The result is out: whoever waits for it is woken, not left to poll.
+      if (search_report_hooks.finished) search_report_hooks.finished();
+    } else {
+      run_helper(i);
+    }
     {
       std::lock_guard<std::mutex> guard(p.lock);
       p.workers[i].finished = seen;

@@ -27,6 +27,10 @@ void clock_update() {
   search_control.elapsed.store(float(e), std::memory_order_relaxed);
 }
 
+void search_take_limits(const GoLimits& limits) { static_cast<GoLimits&>(search_control) = limits; }
+
+GoLimits search_limits_in_force() { return static_cast<const GoLimits&>(search_control); }
+
 static double elo_of_rate(double x) { return 150.0 * std::log(x) + 1050.0; }
 
 float nps_for_elo(float elo) {
@@ -98,12 +102,12 @@ void search_setup() {
   // Time budget.
   int n = game_plies(game_td);
   float k = sc.clock[side];
-  if (sc.level_moves == 1) {
+  if (sc.level_moves == LEVEL_PER_MOVE) {
     sc.target_time = sc.level_time;
     sc.clock[side] = sc.level_time;
     k = sc.level_time;
   } else {
-    if (sc.level_moves == 0) sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
+    if (sc.level_moves == LEVEL_WHOLE_GAME) sc.moves_to_go = int16_t(n < 20 ? 32 - n / 2 : 23);
     else if (!snap.uci) sc.moves_to_go = int16_t(sc.level_moves - ((n / 2) % sc.level_moves));
     float t = k / float(sc.moves_to_go + 1);
     if (!(t >= 0)) t = k;  // a non-positive moves-to-go from the GUI
@@ -122,7 +126,7 @@ void search_setup() {
 bool clock_nearly_empty(float elapsed) {
   const SearchControl& sc = search_control;
   float r = std::max(0.0f, sc.clock[sc.side_at_start] - elapsed);
-  return sc.level_moves != 1 && (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
+  return sc.level_moves != LEVEL_PER_MOVE && (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
 }
 
 void time_check() {
@@ -154,7 +158,7 @@ void time_check() {
     return;
   }
   float m, limit;
-  if (sc.level_moves == 1) {
+  if (sc.level_moves == LEVEL_PER_MOVE) {
     m = 0;
     limit = sc.target_time;
   } else {

@@ -14,3 +14,9 @@ void throttle_nodes(ThreadData* td);
 float branching_factor();
 // Node rate for a strength figure (inverse of 150 ln(x) + 1050), by bounded bisection.
 float nps_for_elo(float elo);
+struct GoLimits;
+// Hands the limits of the next search to it whole, before its set-up.
+void search_take_limits(const GoLimits& limits);
+// The limits in force (the last search's, as its clock left them): where a
+// new request starts from.
+GoLimits search_limits_in_force();

@@ -6,13 +6,15 @@
 #include "shell/input.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
+#include "platform/wake.h"
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
 
 bool input_eof_quits = false;
 
-// A running search needs its clock checked this often; input wakes the loop sooner.
+// A running search needs its clock checked this often; input and the
+// search's end (its finished hook) wake the loop sooner.
 constexpr int SEARCH_POLL_MS = 2;
 
 static void input_ended();
@@ -21,8 +23,15 @@ static void input_ended();
 // input can bring one, so the loop sleeps in the kernel until a line comes.
 static void wait_for_work(bool idle) {
   // A closed input polls as ready at once: waiting on it would spin.
-  if (input_reader.at_eof) sleep_ms(SEARCH_POLL_MS);
-  else stdin_wait(idle ? WAIT_FOREVER : SEARCH_POLL_MS);
+  bool watch_input = !input_reader.at_eof;
+  wait_input_or_wake(idle && watch_input ? WAIT_FOREVER : SEARCH_POLL_MS, watch_input);
+}
+
+// Until the running search has published its result.
+static void wait_until_finished() {
+  // The timed wait also covers a search run without the finished hook.
+  while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
+    wait_input_or_wake(SEARCH_POLL_MS, false);
 }
 
 void read_waiting_input() {
@@ -31,7 +40,7 @@ void read_waiting_input() {
   if (reader_has_raw(r)) {
     reader_pump(r);
   } else if (!r->at_eof) {
-    static char chunk[READ_CHUNK];
+    char chunk[READ_CHUNK];
     int n = stdin_read_available(chunk, READ_CHUNK);
     if (n > 0) reader_feed(r, chunk, n);
     else if (n < 0) r->at_eof = true;  // never poll a closed input again
@@ -48,7 +57,7 @@ void process_one_command() {
   InputReader* r = &input_reader;
   read_waiting_input();
 
-  static char command[LINE_LIMIT + 1];
+  char command[LINE_LIMIT + 1];
   if (reader_take(r, command)) {
     dispatch_command(command);
     return;
@@ -80,12 +89,12 @@ void dispatch_command(char* command) {
   else console_command(command);
 }
 
+void wait_for_search_finished() { wait_until_finished(); }
+
 void wait_for_search_end() {
   uint8_t s = search_control.state.load();
   // A request that no thread has picked up yet has nothing to wait for.
-  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) {
-    while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED)) sleep_ms(1);
-  }
+  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_until_finished();
   search_control.stop = 0;
   search_control.state = STATE_IDLE;
 }
@@ -118,8 +127,14 @@ void supervisor_loop() {
       uint8_t after = search_control.state.load(std::memory_order_relaxed);
       bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) || after == STATE_GO_REQUESTED ||
                      after == STATE_PONDER_REQUESTED;
+      // A finished search held for "ponderhit" or "stop" has nothing left
+      // to time: like an idle engine, the loop waits for input alone.
+      bool quiet = after == STATE_IDLE || ((after & STATE_FINISHED) && hold_finished_search());
       // After "quit" nothing more is read.
-      if (!pending && !shell_state.quit) wait_for_work(after == STATE_IDLE);
+      if (!pending && !shell_state.quit) wait_for_work(quiet);
+    } else if (stopping && (s == STATE_SEARCHING || s == STATE_PONDERING)) {
+      // A stopped search is winding down: only its end is awaited.
+      wait_input_or_wake(SEARCH_POLL_MS, false);
     }
     if (shell_state.quit) return;
     time_check();
@@ -134,7 +149,7 @@ void supervisor_loop() {
 }
 
 bool console_read_line(char* out, int capacity) {
-  static char line[LINE_LIMIT + 1];
+  char line[LINE_LIMIT + 1];
   InputReader* r = &input_reader;
   for (;;) {
     if (reader_has_raw(r)) reader_pump(r);
@@ -146,7 +161,7 @@ bool console_read_line(char* out, int capacity) {
     if (r->at_eof) return false;
     // A person is typing: wait for the line without spinning.
     if (!stdin_wait(100)) continue;
-    static char chunk[READ_CHUNK];
+    char chunk[READ_CHUNK];
     int n = stdin_read_available(chunk, READ_CHUNK);
     if (n > 0) reader_feed(r, chunk, n);
     else if (n < 0) r->at_eof = true;

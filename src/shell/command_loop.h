@@ -14,6 +14,8 @@ void read_waiting_input();
 bool quit_waiting();
 // Sends one complete command line to the UCI or console handler.
 void dispatch_command(char* command);
+// Waits until the running search has published its result.
+void wait_for_search_finished();
 // Waits for a stopped search to finish and consumes it without a report.
 void wait_for_search_end();
 // Stops a running search unreported and marks the program for shutdown.

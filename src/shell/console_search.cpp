@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "search/records.h"
 #include "search/search_params.h"
+#include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/console.h"
 #include "platform/numbers.h"
@@ -21,7 +22,10 @@
 // Far above any machine's node rate: a larger cap is no cap at all.
 constexpr double MAX_TARGET_NPS = 1e10;
 
-static void request_search() { search_control.state.store(STATE_GO_REQUESTED); }
+// A console search runs with the limits in force unless it names its own.
+static void request_search(const GoLimits& limits = search_limits_in_force()) {
+  request_search(limits, STATE_GO_REQUESTED);
+}
 
 void console_stop(const ConsoleWords&) {
   search_request.released = true;
@@ -34,20 +38,21 @@ void console_mv(const ConsoleWords&) {
 }
 
 void console_analyse(const ConsoleWords& words) {
-  SearchControl& sc = search_control;
   if (!console_position_playable()) return;
   constexpr int ANALYSIS_DEPTH = MAX_SEARCH_DEPTH;  // no depth given: as deep as the search goes
-  sc.depth_limit = ANALYSIS_DEPTH;
-  sc.level_moves = 1;
-  sc.level_time = 99999;
+  constexpr float ANALYSIS_SECONDS = 99999;
+  GoLimits limits = search_limits_in_force();
+  limits.depth_limit = ANALYSIS_DEPTH;
+  limits.level_moves = LEVEL_PER_MOVE;
+  limits.level_time = ANALYSIS_SECONDS;
   int64_t d = read_int(words.word[1]);
-  if (d >= 1 && d < ANALYSIS_DEPTH) sc.depth_limit = int8_t(d);
-  if (sc.use_hash == 1 && tt_entries) tt_clear();
+  if (d >= 1 && d < ANALYSIS_DEPTH) limits.depth_limit = int8_t(d);
+  if (search_control.use_hash == 1 && tt_entries) tt_clear();
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
-  search_request.stop_at_eof = sc.depth_limit == ANALYSIS_DEPTH;
+  search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;
   shell_state.analysis = 1;
-  request_search();
+  request_search(limits);
 }
 
 void console_self(const ConsoleWords&) {

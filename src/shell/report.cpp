@@ -23,6 +23,7 @@
 #include "shell/output_rules.h"
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void install_reporter() {
   text_hook = write_text;
   search_report_hooks.progress = report_progress;
   search_report_hooks.root_move = report_root_move;
+  search_report_hooks.finished = wake_post;
 }
 
 void report_final_info() {

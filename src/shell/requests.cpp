@@ -60,25 +60,29 @@ void calibrate_speed() {
 SearchRequest search_request;
 
 static char refusal[160];
-// Set while no search can answer for the GUI's game: "bestmove 0000" then.
-static bool null_answer = false;
 
 const char* game_refusal() { return refusal; }
 
 void reset_search_request() {
   search_request = SearchRequest{};
   refusal[0] = 0;
-  null_answer = false;
 }
 void set_game_refusal(const char* reason) { copy_field(refusal, sizeof refusal, reason ? reason : ""); }
+
+void request_search(const GoLimits& limits, uint8_t state) {
+  search_request.limits = limits;
+  search_control.state.store(state, std::memory_order_relaxed);
+}
 
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
   search_request.released = false;
   search_request.final_shown = false;
+  search_take_limits(search_request.limits);
   prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
+  bool& null_answer = search_request.null_answer;
   null_answer = refusal[0] != 0 && shell_state.protocol == PROTOCOL_UCI;
   if (null_answer) print_linef("info string no search: %s", refusal);
   const char* unsound = null_answer ? nullptr : position_unsound_reason(&game_td->pos);
@@ -110,7 +114,7 @@ void start_requested_search() {
 // The result lines before the answer. A root without a legal move has no
 // line of its own: a GUI still gets its score, mated or drawn.
 static void show_final_lines() {
-  if (null_answer) return;
+  if (search_request.null_answer) return;
   report_final_info();
   SearchControl& sc = search_control;
   Position* pos = &game_td->pos;
@@ -138,7 +142,7 @@ void report_finished_search() {
   // A search stopped before its first root result still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
-  if (null_answer) {
+  if (search_request.null_answer) {
     best = MOVE_NONE;
     print_bestmove(best, MOVE_NONE);
   } else if (shell_state.protocol == PROTOCOL_UCI) {
@@ -146,21 +150,22 @@ void report_finished_search() {
   } else {
     report_console_result(best);
   }
-  null_answer = false;
   search_request = SearchRequest{};
   sc.stop.store(0, std::memory_order_relaxed);
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 
   if (shell_state.self_play) {
     int side = game_td->pos.side;
-    sc.clock[side] = sc.clock[side] + sc.increment - sc.elapsed.load(std::memory_order_relaxed);
+    GoLimits next = search_limits_in_force();
+    next.clock[side] = next.clock[side] + next.increment - sc.elapsed.load(std::memory_order_relaxed);
     if (best) {
       play_game_move(&game_td->pos, best);
       // A move played ends the line that take-backs left for "]".
       if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
       print_board(&game_td->pos);
-      sc.state.store(STATE_GO_REQUESTED, std::memory_order_relaxed);
+      request_search(next, STATE_GO_REQUESTED);
     } else {
+      search_take_limits(next);
       shell_state.self_play = 0;
     }
   }
@@ -179,6 +184,6 @@ void end_search_with_report() {
   if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
   search_request.released = true;
   sc.stop.store(1, std::memory_order_relaxed);
-  while (!(sc.state.load(std::memory_order_acquire) & STATE_FINISHED)) sleep_ms(1);
+  wait_for_search_finished();
   report_finished_search();
 }

@@ -1,5 +1,6 @@
 // Turning search requests into running searches and finished ones into reports.
 #pragma once
+#include "search/records.h"
 
 // What the shell remembers about the search it asked for, so that every "go"
 // gets exactly one "bestmove" and only when the protocol allows it.
@@ -12,6 +13,10 @@ struct SearchRequest {
   bool released;
   // The final progress lines of a held search are already out.
   bool final_shown;
+  // No search can answer for the GUI's game: "bestmove 0000".
+  bool null_answer;
+  // The limits the requested search takes when it is set up.
+  GoLimits limits;
 };
 
 extern SearchRequest search_request;
@@ -23,6 +28,8 @@ void set_game_refusal(const char* reason);
 // Forgets the request and any refusal, as at start.
 void reset_search_request();
 
+// Asks for a search (Go or Ponder requested) that runs with these limits.
+void request_search(const GoLimits& limits, uint8_t state);
 void start_requested_search();
 // True while a finished search must hold its answer (ponder or "go infinite"
 // waiting for "ponderhit" or "stop"); prints its result lines once meanwhile.

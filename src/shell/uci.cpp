@@ -64,7 +64,7 @@ static const UciCommand UCI_COMMANDS[] = {
 void uci_command(char* line) {
   if (line[0] == 0 || line[0] == '\n') return;
   if (echo_commands && settings.log) {
-    static char buf[LINE_LIMIT + 8];
+    char buf[LINE_LIMIT + 8];
     std::snprintf(buf, sizeof buf, "CMD: %s", line);
     log_only(buf);
   }

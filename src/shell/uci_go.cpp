@@ -3,6 +3,7 @@
 #include <cstring>
 #include "board/notation.h"
 #include "search/records.h"
+#include "search/time_control.h"
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "platform/numbers.h"
@@ -30,11 +31,10 @@ static bool is_go_keyword(const char* word) {
 
 // "searchmoves m1 m2 ...": the root moves the search is restricted to. Words
 // that are no legal move of the game are left out.
-static void read_searchmoves(const char* args) {
-  SearchControl& sc = search_control;
-  sc.searchmoves_count = 0;
+static void read_searchmoves(const char* args, Position* pos, GoLimits* limits) {
+  limits->searchmoves_count = 0;
   const char* p = std::strstr(args, "searchmoves");
-  if (!p) return;
+  if (!p || !pos) return;
   p += std::strlen("searchmoves");
   for (;;) {
     while (*p == ' ') ++p;
@@ -47,74 +47,85 @@ static void read_searchmoves(const char* args) {
     p += len;
     if (is_go_keyword(word)) return;
     Move m = MOVE_NONE;
-    if (len < sizeof word && parse_move(&game_td->pos, word, &m) && sc.searchmoves_count < MAX_SEARCHMOVES)
-      sc.searchmoves[sc.searchmoves_count++] = m;
+    if (len < sizeof word && parse_move(pos, word, &m) && limits->searchmoves_count < MAX_SEARCHMOVES)
+      limits->searchmoves[limits->searchmoves_count++] = m;
   }
 }
 
 static float seconds_from_ms(const char* word) { return float(clamp_seconds(read_float(word) * 0.001)); }
 
+// A "go" with no time of its own: the clock is no bound on it.
+constexpr float UNTIMED_SECONDS = 1e7f;
+
 // Limits a "go" does not name come from the command line, never from an
 // earlier "go": a "go nodes 1000" must not cap the next timed search.
-static int8_t base_depth_limit = MAX_SEARCH_DEPTH;
-static uint64_t base_node_limit = 0;
+struct GoBase {
+  int8_t depth_limit;
+  uint64_t node_limit;
+};
+static GoBase go_base = {MAX_SEARCH_DEPTH, 0};
 
-void remember_go_base_limits() {
-  base_depth_limit = search_control.depth_limit;
-  base_node_limit = search_control.node_limit;
-}
+void remember_go_base_limits() { go_base = {search_control.depth_limit, search_control.node_limit}; }
 
-void uci_go(const char* args) {
-  SearchControl& sc = search_control;
-  // Every "go" gets its "bestmove": one still running answers before the next starts.
-  end_search_with_report();
-  sc.level_moves = 0;
-  sc.depth_limit = base_depth_limit;
-  sc.node_limit = base_node_limit;
-  sc.increment = 0;
-  int side = game_td ? game_td->pos.side : 0;
+GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
+  GoCommand go{};
+  GoLimits& l = go.limits;
+  l = in_force;
+  l.level_moves = LEVEL_WHOLE_GAME;
+  l.depth_limit = go_base.depth_limit;
+  l.node_limit = go_base.node_limit;
+  l.increment = 0;
+  int side = pos ? pos->side : 0;
   const char* v;
-  if ((v = keyword_value(args, "wtime"))) sc.clock[0] = seconds_from_ms(v);
-  if ((v = keyword_value(args, "btime"))) sc.clock[1] = seconds_from_ms(v);
-  if ((v = keyword_value(args, "winc")) && side == 0) sc.increment = seconds_from_ms(v);
-  if ((v = keyword_value(args, "binc")) && side == 1) sc.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "wtime"))) l.clock[0] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "btime"))) l.clock[1] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "winc")) && side == 0) l.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "binc")) && side == 1) l.increment = seconds_from_ms(v);
   if ((v = keyword_value(args, "movestogo"))) {
-    sc.level_moves = 40;
-    sc.depth_limit = MAX_SEARCH_DEPTH;
+    l.level_moves = LEVEL_UCI_MOVES_TO_GO;
+    l.depth_limit = MAX_SEARCH_DEPTH;
     // The time plan divides by it: at least one move remains.
-    sc.moves_to_go = int16_t(clamp_int(read_int(v), 1, 32767));
-    sc.node_limit = 0;
+    l.moves_to_go = int16_t(clamp_int(read_int(v), 1, 32767));
+    l.node_limit = 0;
   }
   if ((v = keyword_value(args, "depth"))) {
-    sc.level_moves = 1;
-    sc.level_time = 1e7f;
-    sc.depth_limit = int8_t(clamp_int(read_int(v), 0, MAX_SEARCH_DEPTH));
+    l.level_moves = LEVEL_PER_MOVE;
+    l.level_time = UNTIMED_SECONDS;
+    l.depth_limit = int8_t(clamp_int(read_int(v), 0, MAX_SEARCH_DEPTH));
   }
   // "nodes 0", or "nodes" with no number, sets no budget: the other limits rule.
   if ((v = keyword_value(args, "nodes")) && read_int(v) > 0) {
     // Vary the budget by up to 4 % either way; 64-bit so large budgets do not wrap.
     int64_t n = clamp_int(read_int(v), 1, int64_t(1) << 50);
     int64_t r = std::rand() % 80;
-    sc.level_moves = 1;
-    sc.level_time = 1e7f;
-    sc.node_limit = uint64_t(n + ((40 - r) * n) / 1000);
+    l.level_moves = LEVEL_PER_MOVE;
+    l.level_time = UNTIMED_SECONDS;
+    l.node_limit = uint64_t(n + ((40 - r) * n) / 1000);
   }
   if ((v = keyword_value(args, "movetime"))) {
-    sc.level_moves = 1;
-    sc.increment = 0;
-    sc.level_time = seconds_from_ms(v);
+    l.level_moves = LEVEL_PER_MOVE;
+    l.increment = 0;
+    l.level_time = seconds_from_ms(v);
   }
-  bool infinite = std::strstr(args, "infinite") != nullptr;
-  shell_state.analysis = infinite;
-  search_request.until_stop = infinite;
-  search_request.stop_at_eof = infinite;
-  if (infinite) {
-    sc.level_time = 1e7f;
-    sc.increment = 0;
-    sc.node_limit = 0;
-    sc.depth_limit = MAX_SEARCH_DEPTH;
-    sc.level_moves = 1;
+  go.infinite = std::strstr(args, "infinite") != nullptr;
+  if (go.infinite) {
+    l.level_time = UNTIMED_SECONDS;
+    l.increment = 0;
+    l.node_limit = 0;
+    l.depth_limit = MAX_SEARCH_DEPTH;
+    l.level_moves = LEVEL_PER_MOVE;
   }
-  read_searchmoves(args);
-  sc.state = std::strstr(args, "ponder") ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED;
+  read_searchmoves(args, pos, &l);
+  go.ponder = std::strstr(args, "ponder") != nullptr;
+  return go;
+}
+
+void uci_go(const char* args) {
+  // Every "go" gets its "bestmove": one still running answers before the next starts.
+  end_search_with_report();
+  GoCommand go = parse_go(args, search_limits_in_force(), game_td ? &game_td->pos : nullptr);
+  shell_state.analysis = go.infinite;
+  search_request.until_stop = go.infinite;
+  search_request.stop_at_eof = go.infinite;
+  request_search(go.limits, go.ponder ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED);
 }

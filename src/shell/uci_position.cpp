@@ -77,7 +77,7 @@ void uci_position(char* args) {
 void uci_ucinewgame() {
   SearchControl& sc = search_control;
   end_search_with_report();
-  sc.level_moves = 0;
+  sc.level_moves = LEVEL_WHOLE_GAME;
   sc.level_time = 60;
   sc.increment = 0;
   sc.clock[0] = sc.clock[1] = 60;

@@ -36,12 +36,19 @@ const char* const bench_fens[BENCH_POSITIONS] = {
     "r2q3r/1p1bbQ2/4p1Bk/3pP3/1n1P1P1p/pP6/Pn4PP/R1B1R1K1 w - -",
 };
 
+// The bench searches to this depth unless a depth up to BENCH_DEPTH_KEPT was
+// set on the command line; each search ends after BENCH_MOVE_SECONDS at most.
+constexpr int BENCH_DEPTH = 17;
+constexpr int BENCH_DEPTH_KEPT = 40;
+constexpr float BENCH_MOVE_SECONDS = 99;
+
 void run_bench(int count, bool main_thread_search) {
   SearchControl& sc = search_control;
   shell_state.noise = NOISE_NEVER;
-  sc.level_time = 99;
-  if (sc.depth_limit > 40) sc.depth_limit = 17;
-  tool_limits_capture();
+  GoLimits limits = search_limits_in_force();
+  limits.level_time = BENCH_MOVE_SECONDS;
+  if (limits.depth_limit > BENCH_DEPTH_KEPT) limits.depth_limit = BENCH_DEPTH;
+  search_take_limits(limits);
   print_linef("%s running benchmark using %d threads", ENGINE_NAME, int(sc.threads));
   // Counted exactly: a float total would round the sum of twenty searches.
   uint64_t total_nodes = 0;
@@ -57,7 +64,7 @@ void run_bench(int count, bool main_thread_search) {
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();
     } else {
-      run_tool_search(TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
+      run_tool_search(limits, TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();

@@ -100,7 +100,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   SearchControl& sc = search_control;
   print_linef("Analyzing %s...", input_path);
   if (sc.depth_limit <= NO_HASH_DEPTH) sc.use_hash = 0;
-  tool_limits_capture();
+  const GoLimits limits = search_limits_in_force();
   bool quiet = shell_state.noise >= QUIET_NOISE;
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit > NO_SLEEP_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
@@ -123,7 +123,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     }
     uint64_t key = game_td->pos.key;
     if (sc.use_hash && tt_entries) tt_clear();
-    run_tool_search(wait);
+    run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read during the search may have set up another game.
     if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);

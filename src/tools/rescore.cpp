@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/time_control.h"
 #include "search/search.h"
 #include "search/tb_hooks.h"
 #include "search/tt.h"
@@ -103,7 +104,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
   // Both kinds score a table position by its result.
   init_tablebases(settings.syzygy_path);
-  tool_limits_capture();
+  const GoLimits limits = search_limits_in_force();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
   static char line[TOOL_LINE_LIMIT + 1];
@@ -131,7 +132,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     if (side_to_move_in_check(pos)) continue;
 
     if (sc.use_hash && tt_entries) tt_clear();
-    run_tool_search(wait);
+    run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);
