@@ -9,6 +9,7 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
+#include "shell/engine.h"
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/options.h"
@@ -59,16 +60,17 @@ void reset_engine_state() {
   // The table keeps its block when the size is right; a test that freed or
   // resized it gets the small one back.
   sc.hash_mb = TEST_HASH_MB;
-  if (tt_entries != uint32_t(TEST_HASH_MB) * 65536) {
+  if (engine.tt.entries != uint32_t(TEST_HASH_MB) * 65536) {
     testing::internal::CaptureStdout();
-    tt_alloc();
+    tt_alloc(&engine.tt);
     testing::internal::GetCapturedStdout();
   } else {
-    tt_clear();
+    tt_clear(&engine.tt);
   }
   sc.tt_age = 0;
 
   if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
+  game_td->tt = &engine.tt;
   game_td->hist_len = 0;
   game_td->last_move = 0;
   set_from_fen(&game_td->pos, START_FEN);

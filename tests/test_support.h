@@ -5,6 +5,7 @@
 #include "engine_state.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/engine.h"
 #include "shell/report.h"
 #include "shell/shell_state.h"
 
@@ -21,7 +22,10 @@ inline void init_for_tests() { init_tables_once(); }
 // A zero-filled block of its own, freed with the owner.
 struct TestBlock {
   ThreadData* td;
-  TestBlock() : td(alloc_thread_data(0)) { init_for_tests(); }
+  TestBlock() : td(alloc_thread_data(0)) {
+    init_for_tests();
+    td->tt = &engine.tt;
+  }
   ~TestBlock() { free_thread_data(td); }
   Position* pos() { return &td->pos; }
   TestBlock(const TestBlock&) = delete;

@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/trace.h"
+#include "shell/engine.h"
 
 // Far above any machine's node rate: a larger cap is no cap at all.
 constexpr double MAX_TARGET_NPS = 1e10;
@@ -42,7 +43,7 @@ void console_analyse(const ConsoleWords& words) {
   sc.level_time = 99999;
   int64_t d = read_int(words.word[1]);
   if (d >= 1 && d < ANALYSIS_DEPTH) sc.depth_limit = int8_t(d);
-  if (sc.use_hash == 1 && tt_entries) tt_clear();
+  if (sc.use_hash == 1 && engine.tt.entries) tt_clear(&engine.tt);
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
   search_request.stop_at_eof = sc.depth_limit == ANALYSIS_DEPTH;

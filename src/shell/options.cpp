@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
+#include "shell/engine.h"
 
 static bool same_name(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
@@ -61,8 +62,8 @@ static void set_hash(const char* name, const char* value) {
   if (v == search_control.hash_mb) return;
   search_control.hash_mb = v;
   // A size the machine cannot give must not end the game: keep what we have.
-  if (!tt_alloc()) {
-    int kept = int(tt_entries / 65536);
+  if (!tt_alloc(&engine.tt)) {
+    int kept = int(engine.tt.entries / 65536);
     search_control.hash_mb = kept;
     settings.hash_mb = kept;
     print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", v, kept);
@@ -114,7 +115,7 @@ static_assert(sizeof settings.nn_file <= OPTION_VALUE_LIMIT && sizeof settings.c
               sizeof settings.syzygy_path <= OPTION_VALUE_LIMIT);
 
 static void clear_hash() {
-  tt_clear();  // does nothing when the table is off or missing
+  tt_clear(&engine.tt);  // does nothing when the table is off or missing
   print_line("info string Hash table cleared");
 }
 

@@ -15,6 +15,7 @@
 #include "tools/text_lines.h"
 #include "tools/tool_files.h"
 #include "tools/tool_search.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
       print_board(&game_td->pos);
     }
     uint64_t key = game_td->pos.key;
-    if (sc.use_hash && tt_entries) tt_clear();
+    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(wait);
     bool quit = shell_state.quit;
     // A command read during the search may have set up another game.

@@ -18,6 +18,7 @@
 #include "tools/text_lines.h"
 #include "tools/tool_files.h"
 #include "tools/tool_search.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     }
     if (side_to_move_in_check(pos)) continue;
 
-    if (sc.use_hash && tt_entries) tt_clear();
+    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(wait);
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
