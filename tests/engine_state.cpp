@@ -71,13 +71,14 @@ void reset_engine_state() {
 
   if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
   game_td->tt = &engine.tt;
+  game_td->eval_state = &engine.eval;
   game_td->hist_len = 0;
   game_td->last_move = 0;
   set_from_fen(&game_td->pos, START_FEN);
 
   {
     ScopedTempDir empty;  // no params.txt to read: the built-in values
-    init_eval_params();
+    init_eval_params(&engine.eval.params);
   }
   settings.params_reload = 0;
   search_snapshot = current_snapshot();

@@ -25,6 +25,7 @@ struct TestBlock {
   TestBlock() : td(alloc_thread_data(0)) {
     init_for_tests();
     td->tt = &engine.tt;
+    td->eval_state = &engine.eval;
   }
   ~TestBlock() { free_thread_data(td); }
   Position* pos() { return &td->pos; }

@@ -120,6 +120,7 @@ int engine_main(int argc, char** argv) {
   game_td = alloc_thread_data(GAME_THREAD_INDEX);
   if (!game_td) return 1;
   game_td->tt = &engine.tt;
+  game_td->eval_state = &engine.eval;
 
   init_board_tables();
   build_kpk_table();
@@ -155,7 +156,7 @@ int engine_main(int argc, char** argv) {
   default_settings = settings;
   if (settings.config_file[0]) load_config_file();
 
-  init_eval_params();
+  init_eval_params(&engine.eval.params);
   settings.params_reload = 0;
 
   print_linef("Hello from %s\n", ENGINE_NAME);

@@ -2,9 +2,11 @@
 // work on. The layers below never name it; they get what they need through
 // the pointers their callers hand them (a thread block's table, ...).
 #pragma once
+#include "eval/eval_state.h"
 #include "search/tt.h"
 
 struct Engine {
+  EvalState eval;
   TranspositionTable tt;
 };
 

@@ -243,7 +243,12 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
 namespace {
 
 struct NnBlock : TestBlock {
-  NnBlock() { init_eval_for_tests(); }  // the hand-crafted evaluation is compared too
+  // The hand-crafted evaluation is compared too.
+  std::unique_ptr<EvalState> state = std::make_unique<EvalState>();
+  NnBlock() {
+    td->eval_state = state.get();
+    init_eval_for_tests(state.get());
+  }
   void set(const char* fen) { ASSERT_EQ(set_from_fen(pos(), fen), 0) << fen; }
   int eval_at(int ply) {
     td->ply = int16_t(ply);

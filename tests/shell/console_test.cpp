@@ -175,7 +175,7 @@ class ConsoleFiles : public ::testing::Test {
 };
 
 TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
-  init_eval_params();  // in the empty test folder: the built-in values
+  init_eval_params(&engine.eval.params);  // in the empty test folder: the built-in values
   shell_state.show_eval = 1;
   struct Case {
     const char* line;

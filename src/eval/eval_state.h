@@ -1,0 +1,8 @@
+// The evaluation's state that outlives a search: what the engine object owns
+// for this layer. Thread blocks point at it; nothing here is a global.
+#pragma once
+#include "eval/params.h"
+
+struct EvalState {
+  ParamTable params;
+};
