@@ -43,7 +43,7 @@ void run_bench(int count, bool main_thread_search) {
   shell_state.noise = NOISE_NEVER;
   sc.level_time = 99;
   if (sc.depth_limit > 40) sc.depth_limit = 17;
-  tool_limits_capture();
+  const ToolLimits limits = tool_limits_capture();
   print_linef("%s running benchmark using %d threads", ENGINE_NAME, int(sc.threads));
   // Counted exactly: a float total would round the sum of twenty searches.
   uint64_t total_nodes = 0;
@@ -59,7 +59,7 @@ void run_bench(int count, bool main_thread_search) {
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
       if (sc.threads >= 1) search_in_calling_thread();
     } else {
-      run_tool_search(TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
+      run_tool_search(limits, TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
     clock_update();

@@ -100,12 +100,12 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   SearchControl& sc = search_control;
   print_linef("Analyzing %s...", input_path);
   if (sc.depth_limit <= NO_HASH_DEPTH) sc.use_hash = 0;
-  tool_limits_capture();
+  const ToolLimits limits = tool_limits_capture();
   bool quiet = shell_state.noise >= QUIET_NOISE;
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit > NO_SLEEP_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
   SuiteTotals t;
-  static char line[TOOL_LINE_LIMIT + 1];
+  char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0;
   while (read_tool_line(in, line, &line_number)) {
     if (is_comment_or_blank(line)) continue;
@@ -123,7 +123,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     }
     uint64_t key = game_td->pos.key;
     if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
-    run_tool_search(wait);
+    run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read during the search may have set up another game.
     if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);

@@ -104,10 +104,10 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
   // Both kinds score a table position by its result.
   init_tablebases(settings.syzygy_path);
-  tool_limits_capture();
+  const ToolLimits limits = tool_limits_capture();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
-  static char line[TOOL_LINE_LIMIT + 1];
+  char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0, written = 0, code = 0;
   while (read_tool_line(in, line, &line_number)) {
     if (is_comment(line) || blank_line(line)) continue;
@@ -132,7 +132,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     if (side_to_move_in_check(pos)) continue;
 
     if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
-    run_tool_search(wait);
+    run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);

@@ -7,29 +7,13 @@
 #include "platform/platform.h"
 #include "shell/snapshot.h"
 
-namespace {
-
-struct ToolLimits {
-  int8_t depth_limit;
-  uint64_t node_limit;
-  uint8_t level_moves;
-  float level_time;
-  float increment;
-  float clock[2];
-  int16_t moves_to_go;
-};
-
-ToolLimits limits;
-
-}  // namespace
-
-void tool_limits_capture() {
+ToolLimits tool_limits_capture() {
   const SearchControl& sc = search_control;
-  limits = {sc.depth_limit, sc.node_limit, sc.level_moves, sc.level_time, sc.increment, {sc.clock[0], sc.clock[1]},
-            sc.moves_to_go};
+  return {sc.depth_limit, sc.node_limit, sc.level_moves, sc.level_time, sc.increment, {sc.clock[0], sc.clock[1]},
+          sc.moves_to_go};
 }
 
-void run_tool_search(int wait_flags) {
+void run_tool_search(const ToolLimits& limits, int wait_flags) {
   SearchControl& sc = search_control;
   sc.depth_limit = limits.depth_limit;
   sc.node_limit = limits.node_limit;
