@@ -41,7 +41,8 @@ void reset_engine_state() {
   close_log();
   echo_commands = true;
   input_eof_quits = false;
-  unload_networks();
+  unload_networks(&engine.eval.networks);
+  engine.eval.networks.alloc = nullptr;
   tool_mode = TOOL_ENGINE;
   reader_reset(&input_reader);
   reset_search_request();

@@ -19,6 +19,9 @@ inline Move mv(const char* from, const char* to, Move promo = 0) {
 // helpers that build their own blocks.
 inline void init_for_tests() { init_tables_once(); }
 
+// The networks the engine evaluates with, which the network tests load.
+inline NetworkSet* test_networks() { return &engine.eval.networks; }
+
 // A zero-filled block of its own, freed with the owner.
 struct TestBlock {
   ThreadData* td;

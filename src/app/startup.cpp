@@ -63,7 +63,7 @@ static void shutdown() {
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
-  unload_networks();
+  unload_networks(&engine.eval.networks);
   close_trace();
   close_log();
 }

@@ -7,6 +7,7 @@
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/nn_inputs.h"
+#include "eval/eval_state.h"
 #include "eval/nn_kernels.h"
 
 namespace {
@@ -121,11 +122,11 @@ void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot,
 
 uint32_t nn_seed() { return seed_value.load(std::memory_order_relaxed); }
 
-const Network* nn_choose_network(const Position* pos, float* u) {
+const Network* nn_choose_network(const NetworkSet* set, const Position* pos, float* u) {
   *u = nn_blend_weight(pos);
-  const Network* net = &nn_networks.nets[0];
-  if (nn_networks.count > 1) {
-    const Network* low = &nn_networks.nets[1];
+  const Network* net = &set->nets[0];
+  if (set->count > 1) {
+    const Network* low = &set->nets[1];
     // A one-output second network serves positions without pieces, a
     // two-output one those where each side has at most one piece.
     int m = nn_piece_count(pos);
@@ -163,10 +164,10 @@ int nn_score_of_output(const Position* pos, float z) {
   return v;
 }
 
-int nn_static_score(const Position* pos) {
-  if (!network_ready()) return 0;
+int nn_static_score(const NetworkSet* nets, const Position* pos) {
+  if (!network_ready(nets)) return 0;
   float u;
-  const Network* net = nn_choose_network(pos, &u);
+  const Network* net = nn_choose_network(nets, pos, &u);
   NnInputSet set;
   nn_input_set(pos, net->piece_inputs, &set);
   return nn_score_of_output(pos, output_from_scratch(net, &set, u));
@@ -181,13 +182,14 @@ int evaluate_nn(EvalBlock* td, int skip) {
   td->eval_count++;
   if (skip) return SKIP_SCORE;
 
+  const NetworkSet* nets = &td->eval_state->networks;
   EvalCacheEntry* entry = eval_cache_slot(es, pos->key);
-  const uint16_t source = network_ready() ? cache_source(&nn_networks.nets[0]) : EVAL_SOURCE_HCE;
+  const uint16_t source = network_ready(nets) ? cache_source(&nets->nets[0]) : EVAL_SOURCE_HCE;
   if (entry->key == pos->key && entry->source == source && ply > 1) {
     td->eval_cache_hits++;
     return entry->score;
   }
-  if (!network_ready()) return 0;
+  if (!network_ready(nets)) return 0;
 
   NnThreadState* st = &es->nn;
   if (!st->ready) {
@@ -196,7 +198,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   }
 
   float u;
-  const Network* net = nn_choose_network(pos, &u);
+  const Network* net = nn_choose_network(nets, pos, &u);
   const int side = pos->side;
   NnInputSet* features = &st->features;
   nn_input_set(pos, net->piece_inputs, features);
@@ -204,7 +206,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   float z;
   // Room for the widest network loaded (the first), so switching between
   // the two never reallocates.
-  if (nn_reserve_thread_state(st, nn_networks.nets[0].hidden1, nn_networks.nets[0].hidden2)) {
+  if (nn_reserve_thread_state(st, nets->nets[0].hidden1, nets->nets[0].hidden2)) {
     FeatureSlot* slot = &st->slots[side];
     if (ply >= slot->ply && features->count > MIN_DIFF_INPUTS && slot->inputs.count > MIN_DIFF_INPUTS &&
         slot->network_id == net->id)
