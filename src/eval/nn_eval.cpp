@@ -21,9 +21,6 @@ constexpr int DRAWISH_MATERIAL = 3;
 constexpr double VARIATION_STEP = 0.0001;
 constexpr int VARIATION_CENTRE = 127;
 
-std::atomic<uint32_t> seed_value{0};
-std::atomic<bool> seed_drawn{false};
-
 // Cache tag of a loaded network set: never the hand-crafted evaluation's.
 uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0xFFFE); }
 
@@ -40,12 +37,12 @@ inline float dot4(const float* a, const float* w, int n, float bias) {
   return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
 }
 
-void draw_seed() {
-  if (seed_drawn.load(std::memory_order_acquire)) return;
+void draw_seed(EvalState* state) {
+  if (state->seed_drawn.load(std::memory_order_acquire)) return;
   std::minstd_rand gen(uint32_t(std::time(nullptr)));
   uint32_t expected = 0;
-  seed_value.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
-  seed_drawn.store(true, std::memory_order_release);
+  state->seed.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
+  state->seed_drawn.store(true, std::memory_order_release);
 }
 
 // Moves the slot's sums from the old list to the new: the rows of the
@@ -120,7 +117,7 @@ void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot,
 
 }  // namespace
 
-uint32_t nn_seed() { return seed_value.load(std::memory_order_relaxed); }
+uint32_t nn_seed(const EvalState* state) { return state->seed.load(std::memory_order_relaxed); }
 
 const Network* nn_choose_network(const NetworkSet* set, const Position* pos, float* u) {
   *u = nn_blend_weight(pos);
@@ -193,7 +190,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
 
   NnThreadState* st = &es->nn;
   if (!st->ready) {
-    draw_seed();
+    draw_seed(td->eval_state);
     st->ready = 1;
   }
 
@@ -223,7 +220,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
     z = output_from_scratch(net, features, u);
   }
   if (td->eval_options.vary) {
-    int low_byte = int((pos->key ^ nn_seed()) & 0xFF);
+    int low_byte = int((pos->key ^ nn_seed(td->eval_state)) & 0xFF);
     z = float(double(z) + (low_byte - VARIATION_CENTRE) * VARIATION_STEP);
   }
   int v = nn_score_of_output(pos, z);

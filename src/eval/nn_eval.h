@@ -26,5 +26,5 @@ int nn_static_score(const NetworkSet* set, const Position* pos);
 // Score of an output z for a position: the curve, then the drawish divide.
 int nn_score_of_output(const Position* pos, float z);
 
-// Seed of the small evaluation variation, drawn once per process.
-uint32_t nn_seed();
+// Seed of the small evaluation variation, drawn once per evaluation state.
+uint32_t nn_seed(const EvalState* state);

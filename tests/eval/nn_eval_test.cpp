@@ -384,11 +384,11 @@ TEST(NnEval, ContemptFavoursTheRootSideAndVariationIsSmall) {
   b.td->eval_options.vary = 1;
   b.set(MIDDLEGAME);
   const int varied = b.eval_at(1);
-  EXPECT_NE(nn_seed(), 0u);
+  EXPECT_NE(nn_seed(&engine.eval), 0u);
   EXPECT_LE(std::abs(varied - nn_static_score(test_networks(), b.pos())), 3);
-  uint32_t seed = nn_seed();
+  uint32_t seed = nn_seed(&engine.eval);
   b.eval_at(1);
-  EXPECT_EQ(nn_seed(), seed);
+  EXPECT_EQ(nn_seed(&engine.eval), seed);
 }
 
 }  // namespace
