@@ -9,6 +9,7 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "shell/command_loop.h"
+#include "shell/engine.h"
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/options.h"
@@ -40,7 +41,8 @@ void reset_engine_state() {
   close_log();
   echo_commands = true;
   input_eof_quits = false;
-  unload_networks();
+  unload_networks(&engine.eval.networks);
+  engine.eval.networks.alloc = nullptr;
   tool_mode = TOOL_ENGINE;
   reader_reset(&input_reader);
   reset_search_request();
@@ -59,23 +61,25 @@ void reset_engine_state() {
   // The table keeps its block when the size is right; a test that freed or
   // resized it gets the small one back.
   sc.hash_mb = TEST_HASH_MB;
-  if (tt_entries != uint32_t(TEST_HASH_MB) * 65536) {
+  if (engine.tt.entries != uint32_t(TEST_HASH_MB) * 65536) {
     testing::internal::CaptureStdout();
-    tt_alloc();
+    tt_alloc(&engine.tt);
     testing::internal::GetCapturedStdout();
   } else {
-    tt_clear();
+    tt_clear(&engine.tt);
   }
   sc.tt_age = 0;
 
   if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
+  game_td->tt = &engine.tt;
+  game_td->eval_state = &engine.eval;
   game_td->hist_len = 0;
   game_td->last_move = 0;
   set_from_fen(&game_td->pos, START_FEN);
 
   {
     ScopedTempDir empty;  // no params.txt to read: the built-in values
-    init_eval_params();
+    init_eval_params(&engine.eval.params);
   }
   settings.params_reload = 0;
   search_snapshot = current_snapshot();

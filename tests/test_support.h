@@ -5,6 +5,7 @@
 #include "engine_state.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "shell/engine.h"
 #include "shell/report.h"
 #include "shell/shell_state.h"
 
@@ -18,10 +19,17 @@ inline Move mv(const char* from, const char* to, Move promo = 0) {
 // helpers that build their own blocks.
 inline void init_for_tests() { init_tables_once(); }
 
+// The networks the engine evaluates with, which the network tests load.
+inline NetworkSet* test_networks() { return &engine.eval.networks; }
+
 // A zero-filled block of its own, freed with the owner.
 struct TestBlock {
   ThreadData* td;
-  TestBlock() : td(alloc_thread_data(0)) { init_for_tests(); }
+  TestBlock() : td(alloc_thread_data(0)) {
+    init_for_tests();
+    td->tt = &engine.tt;
+    td->eval_state = &engine.eval;
+  }
   ~TestBlock() { free_thread_data(td); }
   Position* pos() { return &td->pos; }
   TestBlock(const TestBlock&) = delete;

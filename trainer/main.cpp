@@ -31,12 +31,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/see.h"
 #include "eval/endgame.h"
+#include "eval/eval_state.h"
 #include "eval/params.h"
 #include "eval/nn_inputs.h"
 #include "net.h"
@@ -140,9 +142,13 @@ int main(int argc, char** argv) {
   init_board_tables();
   generate_zobrist();
   set_see_piece_values();
+  // The hand-crafted evaluation's parameters, for the scores it gives.
+  std::unique_ptr<EvalState> eval_state;
   if (read.hce_extra > 0 || read.hce_score || read.hce_baseline) {
     build_kpk_table();
-    init_eval_params();
+    eval_state = std::make_unique<EvalState>();
+    init_eval_params(&eval_state->params);
+    read.eval_state = eval_state.get();
   }
   if (!write_extra.empty()) return write_extra_positions(data, read, cfg, write_extra.c_str());
 

@@ -97,6 +97,7 @@ void encode_lines(const std::vector<std::string>* lines, size_t begin, size_t en
   const int piece_inputs = options->piece_inputs;
   const bool quiet_only = options->quiet_only;
   ThreadData* td = alloc_thread_data(uint8_t(thread));
+  td->eval_state = options->eval_state;
   std::seed_seq seq{options->seed, uint32_t(thread), uint32_t(begin)};
   std::mt19937 rng(seq);
   out->set.piece_inputs = piece_inputs;

@@ -6,6 +6,8 @@
 #include <vector>
 #include "board/types.h"
 
+struct EvalState;
+
 // Result of a position that comes from no game: its target is its score alone.
 constexpr float NO_RESULT = -1.0f;
 // The same for a position read with a search score ("sc") and no game: unlike
@@ -54,6 +56,8 @@ struct ReadOptions {
   // hand-crafted evaluation knows. Needs the evaluation parameters and the
   // king-and-pawn table built. Drawn from `seed`, so a run repeats.
   int hce_extra = 0;
+  // The parameters the hand-crafted scores use; the caller owns them.
+  EvalState* eval_state = nullptr;
   // Longest walk to an extra position: 1 is one random legal move; more
   // walks up to this many random moves that do not give material away.
   int hce_walk = 1;

@@ -33,6 +33,7 @@
 #include "tools/epd_suite.h"
 #include "tools/pgn_scan.h"
 #include "tools/rescore.h"
+#include "shell/engine.h"
 
 void set_defaults() {
   SearchControl& sc = search_control;
@@ -58,11 +59,11 @@ static bool tool_needs_tuning_build() {
 }
 
 static void shutdown() {
-  tt_free();
+  tt_free(&engine.tt);
   search_control.hash_mb = 0;
   free_thread_data(game_td);
   game_td = nullptr;
-  unload_networks();
+  unload_networks(&engine.eval.networks);
   close_trace();
   close_log();
 }
@@ -118,6 +119,8 @@ int engine_main(int argc, char** argv) {
   std::memset(thread_blocks, 0, sizeof thread_blocks);
   game_td = alloc_thread_data(GAME_THREAD_INDEX);
   if (!game_td) return 1;
+  game_td->tt = &engine.tt;
+  game_td->eval_state = &engine.eval;
 
   init_board_tables();
   build_kpk_table();
@@ -141,7 +144,7 @@ int engine_main(int argc, char** argv) {
   size_table_for_limits();
   remember_go_base_limits();
   search_control.hash_mb = settings.hash_mb;
-  if (!tt_alloc()) {  // also draws the Zobrist keys
+  if (!tt_alloc(&engine.tt)) {  // also draws the Zobrist keys
     print_linef("%scannot allocate %d MB for the hash table", info_prefix(), settings.hash_mb);
     shutdown();
     return 1;
@@ -153,7 +156,7 @@ int engine_main(int argc, char** argv) {
   default_settings = settings;
   if (settings.config_file[0]) load_config_file();
 
-  init_eval_params();
+  init_eval_params(&engine.eval.params);
   settings.params_reload = 0;
 
   print_linef("Hello from %s\n", ENGINE_NAME);

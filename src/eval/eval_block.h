@@ -19,8 +19,12 @@ struct EvalOptions {
   uint8_t vary;
 };
 
+struct EvalState;
+
 struct EvalBlock : BoardBlock {
   EvalStorage eval;
+  // The engine's parameters and networks this block evaluates with.
+  EvalState* eval_state;
   EvalOptions eval_options;
   uint64_t eval_count;
   uint64_t eval_cache_hits;

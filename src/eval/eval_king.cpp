@@ -9,7 +9,7 @@ static inline Bitboard king_step(Bitboard b) {
 }
 
 static void king_danger(EvalInfo* ei, int c) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   int e = c ^ 1;
   int k = pos->king_sq[c];
@@ -50,7 +50,7 @@ static void king_danger(EvalInfo* ei, int c) {
 }
 
 void eval_kings(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   Bitboard all_pawns = pos->bb[WHITE][PAWN] | pos->bb[BLACK][PAWN];
   Bitboard paths = ei->front_fill[WHITE] | ei->front_fill[BLACK];

@@ -16,7 +16,7 @@ static inline ScorePair when(Bitboard set, int sq, ScorePair v) {
 }
 
 static void pawn_squares(EvalInfo* ei, int c) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   EvalParam* const* pst = h.pst[ei->same_wing ? PST_P1 : PST_P2];
   EvalParam* const* defended = h.pst[PST_DP];
@@ -38,7 +38,7 @@ static void pawn_squares(EvalInfo* ei, int c) {
 }
 
 static void pawn_structure(EvalInfo* ei, int c) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   Bitboard pawns = ei->pos->bb[c][PAWN];
   Bitboard span = ei->front_span[c];
   Bitboard isolated, weak;
@@ -75,13 +75,13 @@ void eval_pawn_structure(EvalBlock* td, EvalInfo* ei) {
     e->white = ei->acc[WHITE];
     e->black = ei->acc[BLACK];
   }
-  const EvalParam* blocked = param_handles.pawn_blocked;
+  const EvalParam* blocked = ei->params->handles.pawn_blocked;
   add(ei->acc[WHITE], times(blocked, popcount(pos->bb[WHITE][PAWN] & (ei->occupied >> 8))));
   add(ei->acc[BLACK], times(blocked, popcount(pos->bb[BLACK][PAWN] & (ei->occupied << 8))));
 }
 
 void eval_passed_pawns(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   Bitboard all_pawns = pos->bb[WHITE][PAWN] | pos->bb[BLACK][PAWN];
   ei->free_pawns = 0;
@@ -122,7 +122,7 @@ void eval_passed_pawns(EvalInfo* ei) {
 }
 
 void eval_candidates(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   for (Bitboard b = ei->candidates; b;) {
     int sq = pop_lsb(b);

@@ -31,7 +31,7 @@ static inline void finish_sets(EvalInfo* ei, int c, int type, const PieceSets& s
 // Material of every piece of the type, then the square values one by one.
 static inline ScorePair material_and_squares(const EvalInfo* ei, int c, int type, int table_same, int table_opp,
                                              Bitboard pieces) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   EvalParam* const* pst = h.pst[ei->same_wing ? table_same : table_opp];
   int flip = ei->pst_xor[c];
   ScorePair acc = times(h.mtl[type], popcount(pieces));
@@ -46,7 +46,7 @@ static inline void outpost_terms(ScorePair& acc, const EvalInfo* ei, int c, int 
 }
 
 void eval_knights(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   for (int c = 0; c < 2; c++) {
     Bitboard knights = pos->bb[c][KNIGHT];
@@ -75,7 +75,7 @@ static int rammed_count(Bitboard rammed, Bitboard bishops) {
 }
 
 void eval_bishops(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   // Bishops see through bishops and queens of both colours.
   Bitboard occ = ei->occupied & ~(pos->bb[0][BISHOP] | pos->bb[1][BISHOP] | pos->bb[0][QUEEN] | pos->bb[1][QUEEN]);
@@ -112,7 +112,7 @@ void eval_bishops(EvalInfo* ei) {
 }
 
 void eval_rooks(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   Bitboard occ = ei->occupied & ~(pos->bb[0][ROOK] | pos->bb[1][ROOK] | pos->bb[0][QUEEN] | pos->bb[1][QUEEN]);
   Bitboard all_pawns = pos->bb[0][PAWN] | pos->bb[1][PAWN];
@@ -145,7 +145,7 @@ void eval_rooks(EvalInfo* ei) {
 }
 
 void eval_queens(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   Bitboard occ = ei->occupied;
   for (int c = 0; c < 2; c++) {

@@ -41,8 +41,11 @@ enum ReportRow : int {
 };
 
 // Scratch record of one hand-crafted evaluation.
+struct ParamTable;
+
 struct EvalInfo {
   const Position* pos;
+  const ParamTable* params;
   Bitboard occupied;
   Bitboard king_zone[2];
   Bitboard att[2][8];  // 0 all, 1 pawns .. 5 queens, 6 king

@@ -8,7 +8,7 @@ static inline Bitboard won_by(const EvalInfo* ei, int c) {
 }
 
 void eval_threats(EvalInfo* ei) {
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = ei->params->handles;
   const Position* pos = ei->pos;
   Bitboard won[2] = {won_by(ei, WHITE), won_by(ei, BLACK)};
   ei->hung = 0;
@@ -85,6 +85,6 @@ void eval_pins(EvalInfo* ei) {
       taken |= pinned_squares((pos->bb[e][ROOK] & rook_empty[q]) | (pos->bb[e][BISHOP] & bishop_empty[q]), q, occ);
     }
     int n = popcount(taken & pos->bb[c][0] & ~pos->bb[c][PAWN]);
-    add(ei->acc[c], times(param_handles.pinned_piece, n));
+    add(ei->acc[c], times(ei->params->handles.pinned_piece, n));
   }
 }

@@ -3,6 +3,7 @@
 #include "eval/endgame.h"
 #include "eval/hce_terms.h"
 #include "eval/eval_block.h"
+#include "eval/eval_state.h"
 
 constexpr Bitboard OUTPOST_FILES = ~(FILE_A | FILE_H);
 constexpr Bitboard WHITE_OUTPOST_RANKS = 0xffffffULL << 24;  // ranks 4..6
@@ -92,6 +93,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   const Position* pos = &td->pos;
   EvalInfo* ei = &td->eval.info;
   ei->pos = pos;
+  ei->params = &td->eval_state->params;
   ei->ply = uint8_t(ply);
   ei->report = uint8_t(report);
   td->eval_count++;
@@ -134,7 +136,7 @@ int evaluate_hce(EvalBlock* td, int side, int ply, int skip, int report) {
   eval_threats(ei);
   eval_pins(ei);
   end_section(ei, ROW_THREATS);
-  add(ei->acc[pos->side & 1], param_handles.stm_bonus->packed);
+  add(ei->acc[pos->side & 1], ei->params->handles.stm_bonus->packed);
   end_section(ei, ROW_SPECIAL);
 
   ScorePair d = ScorePair(uint32_t(ei->acc[WHITE]) - uint32_t(ei->acc[BLACK]));

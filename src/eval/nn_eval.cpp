@@ -7,6 +7,7 @@
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/nn_inputs.h"
+#include "eval/eval_state.h"
 #include "eval/nn_kernels.h"
 
 namespace {
@@ -19,9 +20,6 @@ constexpr int DRAWISH_DIVISOR = 4;
 constexpr int DRAWISH_MATERIAL = 3;
 constexpr double VARIATION_STEP = 0.0001;
 constexpr int VARIATION_CENTRE = 127;
-
-std::atomic<uint32_t> seed_value{0};
-std::atomic<bool> seed_drawn{false};
 
 // Cache tag of a loaded network set: never the hand-crafted evaluation's.
 uint16_t cache_source(const Network* first) { return uint16_t(1 + first->id % 0xFFFE); }
@@ -39,12 +37,12 @@ inline float dot4(const float* a, const float* w, int n, float bias) {
   return lane[3] + (lane[2] + ((lane[0] + lane[1]) + bias));
 }
 
-void draw_seed() {
-  if (seed_drawn.load(std::memory_order_acquire)) return;
+void draw_seed(EvalState* state) {
+  if (state->seed_drawn.load(std::memory_order_acquire)) return;
   std::minstd_rand gen(uint32_t(std::time(nullptr)));
   uint32_t expected = 0;
-  seed_value.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
-  seed_drawn.store(true, std::memory_order_release);
+  state->seed.compare_exchange_strong(expected, uint32_t(gen()), std::memory_order_relaxed);
+  state->seed_drawn.store(true, std::memory_order_release);
 }
 
 // Moves the slot's sums from the old list to the new: the rows of the
@@ -119,13 +117,13 @@ void difference_update(const Network* net, NnThreadState* st, FeatureSlot* slot,
 
 }  // namespace
 
-uint32_t nn_seed() { return seed_value.load(std::memory_order_relaxed); }
+uint32_t nn_seed(const EvalState* state) { return state->seed.load(std::memory_order_relaxed); }
 
-const Network* nn_choose_network(const Position* pos, float* u) {
+const Network* nn_choose_network(const NetworkSet* set, const Position* pos, float* u) {
   *u = nn_blend_weight(pos);
-  const Network* net = &nn_networks.nets[0];
-  if (nn_networks.count > 1) {
-    const Network* low = &nn_networks.nets[1];
+  const Network* net = &set->nets[0];
+  if (set->count > 1) {
+    const Network* low = &set->nets[1];
     // A one-output second network serves positions without pieces, a
     // two-output one those where each side has at most one piece.
     int m = nn_piece_count(pos);
@@ -163,10 +161,10 @@ int nn_score_of_output(const Position* pos, float z) {
   return v;
 }
 
-int nn_static_score(const Position* pos) {
-  if (!network_ready()) return 0;
+int nn_static_score(const NetworkSet* nets, const Position* pos) {
+  if (!network_ready(nets)) return 0;
   float u;
-  const Network* net = nn_choose_network(pos, &u);
+  const Network* net = nn_choose_network(nets, pos, &u);
   NnInputSet set;
   nn_input_set(pos, net->piece_inputs, &set);
   return nn_score_of_output(pos, output_from_scratch(net, &set, u));
@@ -181,22 +179,23 @@ int evaluate_nn(EvalBlock* td, int skip) {
   td->eval_count++;
   if (skip) return SKIP_SCORE;
 
+  const NetworkSet* nets = &td->eval_state->networks;
   EvalCacheEntry* entry = eval_cache_slot(es, pos->key);
-  const uint16_t source = network_ready() ? cache_source(&nn_networks.nets[0]) : EVAL_SOURCE_HCE;
+  const uint16_t source = network_ready(nets) ? cache_source(&nets->nets[0]) : EVAL_SOURCE_HCE;
   if (entry->key == pos->key && entry->source == source && ply > 1) {
     td->eval_cache_hits++;
     return entry->score;
   }
-  if (!network_ready()) return 0;
+  if (!network_ready(nets)) return 0;
 
   NnThreadState* st = &es->nn;
   if (!st->ready) {
-    draw_seed();
+    draw_seed(td->eval_state);
     st->ready = 1;
   }
 
   float u;
-  const Network* net = nn_choose_network(pos, &u);
+  const Network* net = nn_choose_network(nets, pos, &u);
   const int side = pos->side;
   NnInputSet* features = &st->features;
   nn_input_set(pos, net->piece_inputs, features);
@@ -204,7 +203,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
   float z;
   // Room for the widest network loaded (the first), so switching between
   // the two never reallocates.
-  if (nn_reserve_thread_state(st, nn_networks.nets[0].hidden1, nn_networks.nets[0].hidden2)) {
+  if (nn_reserve_thread_state(st, nets->nets[0].hidden1, nets->nets[0].hidden2)) {
     FeatureSlot* slot = &st->slots[side];
     if (ply >= slot->ply && features->count > MIN_DIFF_INPUTS && slot->inputs.count > MIN_DIFF_INPUTS &&
         slot->network_id == net->id)
@@ -221,7 +220,7 @@ int evaluate_nn(EvalBlock* td, int skip) {
     z = output_from_scratch(net, features, u);
   }
   if (td->eval_options.vary) {
-    int low_byte = int((pos->key ^ nn_seed()) & 0xFF);
+    int low_byte = int((pos->key ^ nn_seed(td->eval_state)) & 0xFF);
     z = float(double(z) + (low_byte - VARIATION_CENTRE) * VARIATION_STEP);
   }
   int v = nn_score_of_output(pos, z);

@@ -9,8 +9,6 @@
 #include "board/types.h"
 #include "eval/nn_inputs.h"
 
-NetworkSet nn_networks;
-
 namespace {
 
 constexpr size_t WEIGHT_ALIGNMENT = 32;
@@ -18,8 +16,6 @@ constexpr size_t WEIGHT_ALIGNMENT = 32;
 void* aligned_weights(size_t bytes) {
   return std::aligned_alloc(WEIGHT_ALIGNMENT, round_up(bytes, WEIGHT_ALIGNMENT));
 }
-
-uint32_t last_network_id = 0;
 
 // Writes W2 block by block as the second layer reads it.
 const float* regroup_w2(const Network* net, float* out) {
@@ -134,7 +130,7 @@ void set_message(char* message, size_t size, int index, const char* problem) {
   if (message && size) std::snprintf(message, size, "network %d: %s", index + 1, problem);
 }
 
-NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_t message_size) {
+NnLoadStatus load_from(NetworkSet* set, ByteSource* src, const char* source, char* message, size_t message_size) {
   Network fresh[NN_MAX_NETWORKS] = {};
   int count = 1;
   NnLoadStatus status = NN_LOAD_OK;
@@ -168,7 +164,8 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     }
     const int64_t blocked_start = int64_t(round_up(uint64_t(layout.count), WEIGHT_ALIGNMENT / sizeof(float)));
     const int64_t blocked_count = int64_t(net->header.hidden1) * net->header.hidden2;
-    net->weights = static_cast<float*>(nn_alloc(size_t(blocked_start + blocked_count) * sizeof(float)));
+    net->weights = static_cast<float*>(
+        (set->alloc ? set->alloc : aligned_weights)(size_t(blocked_start + blocked_count) * sizeof(float)));
     if (!net->weights) {
       set_message(message, message_size, i, "out of memory for the weights");
       status = NN_LOAD_NO_MEMORY;
@@ -209,22 +206,20 @@ NnLoadStatus load_from(ByteSource* src, const char* source, char* message, size_
     for (Network& net : fresh) release(&net);
     return status;
   }
-  unload_networks();
+  unload_networks(set);
   for (int k = 0; k < i; k++) {
-    fresh[k].id = ++last_network_id;
-    nn_networks.nets[k] = fresh[k];
+    fresh[k].id = ++set->last_id;
+    set->nets[k] = fresh[k];
   }
-  nn_networks.count = i;
-  std::snprintf(nn_networks.source, sizeof nn_networks.source, "%s", source);
+  set->count = i;
+  std::snprintf(set->source, sizeof set->source, "%s", source);
   if (message && message_size) message[0] = 0;
   return NN_LOAD_OK;
 }
 
 }  // namespace
 
-NnAllocFn nn_alloc = aligned_weights;
-
-NnLoadStatus load_network(const char* path, char* message, size_t message_size) {
+NnLoadStatus load_network(NetworkSet* set, const char* path, char* message, size_t message_size) {
   FILE* f = std::fopen(path, "rb");
   if (!f) {
     if (message && message_size) std::snprintf(message, message_size, "cannot open %s", path);
@@ -240,29 +235,29 @@ NnLoadStatus load_network(const char* path, char* message, size_t message_size) 
     }
   }
   if (!src.size_known) std::rewind(f);
-  NnLoadStatus status = load_from(&src, path, message, message_size);
+  NnLoadStatus status = load_from(set, &src, path, message, message_size);
   std::fclose(f);
   return status;
 }
 
-NnLoadStatus load_network_bytes(const uint8_t* data, size_t size, const char* source, char* message,
+NnLoadStatus load_network_bytes(NetworkSet* set, const uint8_t* data, size_t size, const char* source, char* message,
                                 size_t message_size) {
   ByteSource src{nullptr, data, size, 0, true};
-  return load_from(&src, source, message, message_size);
+  return load_from(set, &src, source, message, message_size);
 }
 
-void unload_networks() {
-  for (Network& net : nn_networks.nets) release(&net);
-  nn_networks.count = 0;
-  nn_networks.source[0] = 0;
+void unload_networks(NetworkSet* set) {
+  for (Network& net : set->nets) release(&net);
+  set->count = 0;
+  set->source[0] = 0;
 }
 
-void describe_networks(char* out, size_t size) {
+void describe_networks(const NetworkSet* set, char* out, size_t size) {
   if (!size) return;
   out[0] = 0;
   size_t used = 0;
-  for (int i = 0; i < nn_networks.count && used < size; i++) {
-    const Network& n = nn_networks.nets[i];
+  for (int i = 0; i < set->count && used < size; i++) {
+    const Network& n = set->nets[i];
     int w = std::snprintf(out + used, size - used, "%s%d+%d inputs, %dx%dx%d", i ? "; " : "", n.piece_inputs,
                           n.inputs - n.piece_inputs, n.hidden1, n.hidden2, n.outputs);
     if (w < 0) break;

@@ -35,13 +35,16 @@ constexpr int NN_UNIT_BLOCK = 8;
 
 constexpr int NN_SOURCE_LIMIT = 160;
 
+// Allocation of the weights, replaceable so tests can make it fail.
+using NnAllocFn = void* (*)(size_t bytes);
+
 struct NetworkSet {
   Network nets[NN_MAX_NETWORKS];
   int count;                     // 0 while none is loaded
   char source[NN_SOURCE_LIMIT];  // where the networks came from, for the user
+  uint32_t last_id;              // the id the latest load handed out
+  NnAllocFn alloc;               // null: aligned heap memory
 };
-
-extern NetworkSet nn_networks;
 
 enum NnLoadStatus : int {
   NN_LOAD_OK = 0,
@@ -54,15 +57,11 @@ constexpr int NN_MESSAGE_LIMIT = 200;
 
 // Reads a network file; on success the new networks replace the old ones
 // (whose memory is released). `message` receives the reason of a refusal.
-NnLoadStatus load_network(const char* path, char* message, size_t message_size);
+NnLoadStatus load_network(NetworkSet* set, const char* path, char* message, size_t message_size);
 // The same from bytes in memory (the network built into the program).
-NnLoadStatus load_network_bytes(const uint8_t* data, size_t size, const char* source, char* message,
+NnLoadStatus load_network_bytes(NetworkSet* set, const uint8_t* data, size_t size, const char* source, char* message,
                                 size_t message_size);
-void unload_networks();
-inline bool network_ready() { return nn_networks.count > 0; }
+void unload_networks(NetworkSet* set);
+inline bool network_ready(const NetworkSet* set) { return set->count > 0; }
 // "896+42 inputs, 32x32x2" and the like, for the start-up and "uci" lines.
-void describe_networks(char* out, size_t size);
-
-// Allocation of the weights, replaceable so tests can make it fail.
-using NnAllocFn = void* (*)(size_t bytes);
-extern NnAllocFn nn_alloc;
+void describe_networks(const NetworkSet* set, char* out, size_t size);

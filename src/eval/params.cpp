@@ -7,11 +7,6 @@
 #include "eval/eval_block.h"
 #include "platform/input_file.h"
 
-EvalParam param_table[PARAM_TABLE_SIZE];
-int param_count;
-int param_cursor;
-ParamHandles param_handles;
-
 const char* const PST_NAMES[PST_TABLES] = {"PST_P1", "PST_CP", "PST_DP", "PST_N1", "PST_B1", "PST_R1", "PST_Q1",
                                            "PST_K",  "PST_P2", "PST_N2", "PST_B2", "PST_R2", "PST_Q2"};
 
@@ -190,36 +185,36 @@ static void write_entry(EvalParam* p, int mg, int eg) {
   p->eg = float(eg);
 }
 
-void register_param(EvalParam** handle, const char* name, int mg, int eg) {
-  if (param_count >= PARAM_TABLE_SIZE) {
-    *handle = &param_table[PARAM_TABLE_SIZE - 1];
+void register_param(ParamTable* t, EvalParam** handle, const char* name, int mg, int eg) {
+  if (t->count >= PARAM_TABLE_SIZE) {
+    *handle = &t->entries[PARAM_TABLE_SIZE - 1];
     return;
   }
-  EvalParam* p = &param_table[param_count++];
+  EvalParam* p = &t->entries[t->count++];
   std::snprintf(p->name, sizeof p->name, "%s", name);
   write_entry(p, int16_t(mg), int16_t(eg));
   *handle = p;
 }
 
-void register_pst(EvalParam** handles, const char* name) {
-  for (int i = 0; i < 64; i++) register_param(&handles[i], name, 0, 0);
+void register_pst(ParamTable* t, EvalParam** handles, const char* name) {
+  for (int i = 0; i < 64; i++) register_param(t, &handles[i], name, 0, 0);
 }
 
-static void register_array(EvalParam** handles, int count, const char* name) {
-  for (int i = 0; i < count; i++) register_param(&handles[i], name, 0, 0);
+static void register_array(ParamTable* t, EvalParam** handles, int count, const char* name) {
+  for (int i = 0; i < count; i++) register_param(t, &handles[i], name, 0, 0);
 }
 
-void set_next_param(const char* name, int mg, int eg) {
-  if (std::strcmp(name, "mtl_pawn") == 0) param_cursor = 0;
+void set_next_param(ParamTable* t, const char* name, int mg, int eg) {
+  if (std::strcmp(name, "mtl_pawn") == 0) t->cursor = 0;
   // A file that does not start a set with mtl_pawn would run past the table.
-  if (param_cursor < 0 || param_cursor >= PARAM_TABLE_SIZE) {
+  if (t->cursor < 0 || t->cursor >= PARAM_TABLE_SIZE) {
     emit_textf(TEXT_LINE, "error %s  (no entry left)", name);
     return;
   }
-  EvalParam* p = &param_table[param_cursor];
+  EvalParam* p = &t->entries[t->cursor];
   if (std::strcmp(name, p->name) != 0) emit_textf(TEXT_LINE, "error %s  %s", name, p->name);
   write_entry(p, mg, eg);
-  param_cursor++;
+  t->cursor++;
 }
 
 static bool is_separator(char c) { return c == '(' || c == ')' || c == ',' || c == '"' || c == '\n'; }
@@ -242,7 +237,7 @@ static int read_number(const char* s, int len) {
   return int(v);
 }
 
-bool apply_params_line(const char* line) {
+bool apply_params_line(ParamTable* t, const char* line) {
   // Up to four tokens matter: an optional "fset" word, the name, two numbers.
   const char* tok[4];
   int tlen[4];
@@ -267,11 +262,11 @@ bool apply_params_line(const char* line) {
   name[nl] = 0;
   int mg = read_number(tok[first + 1], tlen[first + 1]);
   int eg = read_number(tok[first + 2], tlen[first + 2]);
-  set_next_param(name, mg, eg);
+  set_next_param(t, name, mg, eg);
   return true;
 }
 
-void load_params_file() {
+void load_params_file(ParamTable* t) {
   InputFileStatus status;
   FILE* f = open_input_file(PARAMS_FILE, "r", PARAMS_FILE_MAX_BYTES, &status);
   if (!f) {
@@ -292,63 +287,63 @@ void load_params_file() {
       while ((c = std::fgetc(f)) != EOF && c != '\n') {
       }
     }
-    apply_params_line(line);
+    apply_params_line(t, line);
   }
   std::fclose(f);
 }
 
-static void register_all() {
-  ParamHandles& h = param_handles;
-  register_param(&h.mtl[PAWN], "mtl_pawn", 0, 0);
-  register_param(&h.mtl[KNIGHT], "mtl_knight", 0, 0);
-  register_param(&h.mtl[BISHOP], "mtl_bishop", 0, 0);
-  register_param(&h.mtl[ROOK], "mtl_rook", 0, 0);
-  register_param(&h.mtl[QUEEN], "mtl_queen", 0, 0);
-  register_param(&h.bishop_pair, "bishop_pair", 0, 0);
-  register_param(&h.pawn_isolated, "pawn_isolated", 0, 0);
-  register_param(&h.pawn_weak, "pawn_weak", 0, 0);
-  register_param(&h.pawn_blocked, "pawn_blocked", 0, 0);
-  register_param(&h.pawn_doubled, "pawn_doubled", 0, 0);
-  register_array(h.ppawn_base, 6, "ppawn_base");
-  register_array(h.ppawn_mobile, 6, "ppawn_mobile");
-  register_array(h.ppawn_free, 6, "ppawn_free");
-  register_array(h.ppawn_fkdist, 8, "ppawn_fkdist");
-  register_array(h.ppawn_ekdist, 8, "ppawn_ekdist");
-  register_array(h.ppawn_connected, 6, "ppawn_connected");
-  register_array(h.candidate_passer, 6, "candidate_passer");
-  register_array(h.knight_mobility, 9, "knight_mobility");
-  register_param(&h.knight_trapped, "knight_trapped", 0, 0);
-  register_param(&h.knight_outpost, "knight_outpost", 0, 0);
-  register_param(&h.knight_outpost_atk, "knight_outpost_atk", 0, 0);
-  register_array(h.bishop_mobility, 12, "bishop_mobility");
-  register_param(&h.bishop_mob2, "bishop_mob2", 0, 0);
-  register_param(&h.bishop_trapped, "bishop_trapped", 0, 0);
-  register_param(&h.bishop_outpost, "bishop_outpost", 0, 0);
-  register_param(&h.bishop_outpost_atk, "bishop_outpost_atk", 0, 0);
-  register_array(h.rook_mobility, 12, "rook_mobility");
-  register_param(&h.rook_mob2, "rook_mob2", 0, 0);
-  register_param(&h.rook_trapped, "rook_trapped", 0, 0);
-  register_param(&h.rook_openfile, "rook_openfile", 0, 0);
-  register_param(&h.rook_7th, "rook_7th", 0, 0);
-  register_array(h.queen_mobility, 18, "queen_mobility");
-  register_param(&h.queen_trapped, "queen_trapped", 0, 0);
-  register_param(&h.pawn_shield, "pawn_shield", 0, 0);
-  register_param(&h.enemy_checks, "enemy_checks", 0, 0);
-  register_param(&h.king_danger1, "king_danger1", 0, 0);
-  register_param(&h.king_danger2, "king_danger2", 0, 0);
-  register_param(&h.king_trapped, "king_trapped", 0, 0);
-  register_param(&h.king_pawn_dist, "king_pawn_dist", 0, 0);
-  register_param(&h.hung_pawn, "hung_pawn", 0, 0);
-  register_param(&h.attacked_pawn, "attacked_pawn", 0, 0);
-  register_param(&h.hung_minor, "hung_minor", 0, 0);
-  register_param(&h.attacked_minor, "attacked_minor", 0, 0);
-  register_param(&h.hung_major, "hung_major", 0, 0);
-  register_param(&h.ppush_threat, "ppush_threat", 0, 0);
-  register_param(&h.pinned_piece, "pinned_piece", 0, 0);
-  register_param(&h.bishop_rampawns, "bishop_rampawns", 0, 0);
-  register_param(&h.stm_bonus, "stm_bonus", 0, 0);
-  register_array(h.ttune, 32, "ttune");
-  for (int t = 0; t < PST_TABLES; t++) register_pst(h.pst[t], PST_NAMES[t]);
+static void register_all(ParamTable* t) {
+  ParamHandles& h = t->handles;
+  register_param(t, &h.mtl[PAWN], "mtl_pawn", 0, 0);
+  register_param(t, &h.mtl[KNIGHT], "mtl_knight", 0, 0);
+  register_param(t, &h.mtl[BISHOP], "mtl_bishop", 0, 0);
+  register_param(t, &h.mtl[ROOK], "mtl_rook", 0, 0);
+  register_param(t, &h.mtl[QUEEN], "mtl_queen", 0, 0);
+  register_param(t, &h.bishop_pair, "bishop_pair", 0, 0);
+  register_param(t, &h.pawn_isolated, "pawn_isolated", 0, 0);
+  register_param(t, &h.pawn_weak, "pawn_weak", 0, 0);
+  register_param(t, &h.pawn_blocked, "pawn_blocked", 0, 0);
+  register_param(t, &h.pawn_doubled, "pawn_doubled", 0, 0);
+  register_array(t, h.ppawn_base, 6, "ppawn_base");
+  register_array(t, h.ppawn_mobile, 6, "ppawn_mobile");
+  register_array(t, h.ppawn_free, 6, "ppawn_free");
+  register_array(t, h.ppawn_fkdist, 8, "ppawn_fkdist");
+  register_array(t, h.ppawn_ekdist, 8, "ppawn_ekdist");
+  register_array(t, h.ppawn_connected, 6, "ppawn_connected");
+  register_array(t, h.candidate_passer, 6, "candidate_passer");
+  register_array(t, h.knight_mobility, 9, "knight_mobility");
+  register_param(t, &h.knight_trapped, "knight_trapped", 0, 0);
+  register_param(t, &h.knight_outpost, "knight_outpost", 0, 0);
+  register_param(t, &h.knight_outpost_atk, "knight_outpost_atk", 0, 0);
+  register_array(t, h.bishop_mobility, 12, "bishop_mobility");
+  register_param(t, &h.bishop_mob2, "bishop_mob2", 0, 0);
+  register_param(t, &h.bishop_trapped, "bishop_trapped", 0, 0);
+  register_param(t, &h.bishop_outpost, "bishop_outpost", 0, 0);
+  register_param(t, &h.bishop_outpost_atk, "bishop_outpost_atk", 0, 0);
+  register_array(t, h.rook_mobility, 12, "rook_mobility");
+  register_param(t, &h.rook_mob2, "rook_mob2", 0, 0);
+  register_param(t, &h.rook_trapped, "rook_trapped", 0, 0);
+  register_param(t, &h.rook_openfile, "rook_openfile", 0, 0);
+  register_param(t, &h.rook_7th, "rook_7th", 0, 0);
+  register_array(t, h.queen_mobility, 18, "queen_mobility");
+  register_param(t, &h.queen_trapped, "queen_trapped", 0, 0);
+  register_param(t, &h.pawn_shield, "pawn_shield", 0, 0);
+  register_param(t, &h.enemy_checks, "enemy_checks", 0, 0);
+  register_param(t, &h.king_danger1, "king_danger1", 0, 0);
+  register_param(t, &h.king_danger2, "king_danger2", 0, 0);
+  register_param(t, &h.king_trapped, "king_trapped", 0, 0);
+  register_param(t, &h.king_pawn_dist, "king_pawn_dist", 0, 0);
+  register_param(t, &h.hung_pawn, "hung_pawn", 0, 0);
+  register_param(t, &h.attacked_pawn, "attacked_pawn", 0, 0);
+  register_param(t, &h.hung_minor, "hung_minor", 0, 0);
+  register_param(t, &h.attacked_minor, "attacked_minor", 0, 0);
+  register_param(t, &h.hung_major, "hung_major", 0, 0);
+  register_param(t, &h.ppush_threat, "ppush_threat", 0, 0);
+  register_param(t, &h.pinned_piece, "pinned_piece", 0, 0);
+  register_param(t, &h.bishop_rampawns, "bishop_rampawns", 0, 0);
+  register_param(t, &h.stm_bonus, "stm_bonus", 0, 0);
+  register_array(t, h.ttune, 32, "ttune");
+  for (int i = 0; i < PST_TABLES; i++) register_pst(t, h.pst[i], PST_NAMES[i]);
 }
 
 void clear_eval_caches(EvalBlock* block) {
@@ -356,18 +351,16 @@ void clear_eval_caches(EvalBlock* block) {
   std::memset(block->eval.pawn_table, 0, sizeof block->eval.pawn_table);
 }
 
-bool init_eval_params() {
-  static EvalParam previous[PARAM_TABLE_SIZE];
-  static bool built = false;
-  param_count = 0;
-  register_all();
-  for (const ParamDefault& d : PARAM_DEFAULTS) set_next_param(d.name, d.mg, d.eg);
-  for (int t = 0; t < PST_TABLES; t++)
-    for (int s = 0; s < 64; s++) set_next_param(PST_NAMES[t], pst_defaults[t][s][0], pst_defaults[t][s][1]);
-  load_params_file();
+bool init_eval_params(ParamTable* t) {
+  t->count = 0;
+  register_all(t);
+  for (const ParamDefault& d : PARAM_DEFAULTS) set_next_param(t, d.name, d.mg, d.eg);
+  for (int i = 0; i < PST_TABLES; i++)
+    for (int s = 0; s < 64; s++) set_next_param(t, PST_NAMES[i], pst_defaults[i][s][0], pst_defaults[i][s][1]);
+  load_params_file(t);
   set_see_piece_values();
-  bool changed = built && std::memcmp(previous, param_table, sizeof previous) != 0;
-  std::memcpy(previous, param_table, sizeof previous);
-  built = true;
+  bool changed = t->built && std::memcmp(t->previous, t->entries, sizeof t->previous) != 0;
+  std::memcpy(t->previous, t->entries, sizeof t->previous);
+  t->built = true;
   return changed;
 }

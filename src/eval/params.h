@@ -96,22 +96,28 @@ struct ParamDefault {
 // Built-in values of the scalar entries 0..165, in table order.
 extern const ParamDefault PARAM_DEFAULTS[PARAM_SCALAR_COUNT];
 
-extern EvalParam param_table[PARAM_TABLE_SIZE];
-extern int param_count;
-extern int param_cursor;
-extern ParamHandles param_handles;
+// The parameter table with its registration cursors and the handles into it.
+struct ParamTable {
+  EvalParam entries[PARAM_TABLE_SIZE];
+  int count;   // entries registered
+  int cursor;  // the entry the next value goes to
+  ParamHandles handles;
+  // The values of the last build, to tell whether a rebuild changed them.
+  EvalParam previous[PARAM_TABLE_SIZE];
+  bool built;
+};
 
 // Builds the table from the defaults and "params.txt". True when a table
 // built before has changed: scores cached with the old values are then wrong
 // (the caller clears the caches, see clear_eval_caches).
-bool init_eval_params();
-void register_param(EvalParam** handle, const char* name, int mg, int eg);
-void register_pst(EvalParam** handles, const char* name);
-void set_next_param(const char* name, int mg, int eg);
+bool init_eval_params(ParamTable* t);
+void register_param(ParamTable* t, EvalParam** handle, const char* name, int mg, int eg);
+void register_pst(ParamTable* t, EvalParam** handles, const char* name);
+void set_next_param(ParamTable* t, const char* name, int mg, int eg);
 // The parameter file in the working folder, and the most it may hold: many
 // complete sets of the table's 998 lines.
 constexpr const char* PARAMS_FILE = "params.txt";
 constexpr int64_t PARAMS_FILE_MAX_BYTES = int64_t(1) << 20;
-void load_params_file();
+void load_params_file(ParamTable* t);
 // One line of a parameter file; returns false when the line holds no entry.
-bool apply_params_line(const char* line);
+bool apply_params_line(ParamTable* t, const char* line);

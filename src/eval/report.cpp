@@ -47,9 +47,9 @@ static void print_squares(const char* label, Bitboard b) {
   out("\n");
 }
 
-static void print_parameters() {
-  for (int i = 0; i < param_count; i++) {
-    const EvalParam& p = param_table[i];
+static void print_parameters(const ParamTable& table) {
+  for (int i = 0; i < table.count; i++) {
+    const EvalParam& p = table.entries[i];
     if (std::strstr(p.name, "PST_")) continue;
     out("%-22s  %4d , %4d\n", p.name, int(p.mg), int(p.eg));
   }
@@ -64,7 +64,7 @@ static void print_parameters() {
       {PST_K, "King"}};
   for (const Titled& t : ORDER) {
     out("%s\n", t.title);
-    EvalParam* const* pst = param_handles.pst[t.table];
+    EvalParam* const* pst = table.handles.pst[t.table];
     for (int rank = 7; rank >= 0; rank--) {
       for (int file = 0; file < 8; file++) out(" %3d", int(pst[rank * 8 + file]->mg));
       out("     ");
@@ -87,7 +87,7 @@ void print_eval_report(const EvalInfo* ei, float factor) {
     if (row <= ROW_QUEENS) {
       int type = PAWN + row;
       int shift = 4 * (type - 1);
-      ScorePair m = param_handles.mtl[type]->packed;
+      ScorePair m = ei->params->handles.mtl[type]->packed;
       mw = blend(ScorePair(uint32_t(m) * uint32_t((pos->mat_sig[WHITE] >> shift) & 15)), phase);
       mb = blend(ScorePair(uint32_t(m) * uint32_t((pos->mat_sig[BLACK] >> shift) & 15)), phase);
       w -= mw;
@@ -101,7 +101,7 @@ void print_eval_report(const EvalInfo* ei, float factor) {
   if (pos->side == BLACK) e = -e;
   if (ei->free_pawns) print_squares("free pawns on: ", ei->free_pawns);
   out("eval= %d, phase= %0.2f, sf= %0.2f, rule50= %d\n\n", e, phase, factor, pos->fifty);
-  if (ei->report >= 2) print_parameters();
+  if (ei->report >= 2) print_parameters(*ei->params);
 }
 
 void show_params_command(EvalBlock* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }

@@ -65,7 +65,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   beta = std::min(beta, MATE_SCORE - 1 - ply);
   if (alpha >= beta) return alpha;
   // The draw test, check detection and extension overlap the table's memory access.
-  if (depth >= 0 && sc.use_hash) tt_prefetch(pos->key);
+  if (depth >= 0 && sc.use_hash) tt_prefetch(td->tt, pos->key);
   eval_cache_prefetch(&td->eval, pos->key);
 
   // The ply record.

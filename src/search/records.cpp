@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "eval/nn_state.h"
+#include "eval/eval_state.h"
 #include "eval/params.h"
 #include "search/progress.h"
 #include "search/snapshot.h"
@@ -53,5 +54,5 @@ void forget_cached_scores() {
 }
 
 void rebuild_eval_params() {
-  if (init_eval_params()) forget_cached_scores();
+  if (game_td && init_eval_params(&game_td->eval_state->params)) forget_cached_scores();
 }

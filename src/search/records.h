@@ -8,6 +8,8 @@
 // A search thread's block: the board's and the evaluation's parts (position,
 // history, ply records, move lists, evaluation caches and counters) and the
 // search's own statistics and results.
+struct TranspositionTable;
+
 struct ThreadData : EvalBlock {
   int16_t history[8][16][64];
   uint16_t counter1[16][64];
@@ -27,6 +29,8 @@ struct ThreadData : EvalBlock {
   uint64_t tbhits;
   uint64_t tt_probes;
   uint64_t tt_hits;
+  // The engine's table, shared by every thread of a search.
+  TranspositionTable* tt;
 };
 
 // The block a search position belongs to: every Position the search works on

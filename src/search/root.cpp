@@ -96,7 +96,7 @@ void report_search_info(int thread, int n, int depth, int score, const Move* pv,
   std::lock_guard<std::mutex> guard(info_lock);
   SearchControl& sc = search_control;
   update_totals();
-  sc.hashfull = float(tt_hashfull(depth)) * 0.001f;
+  sc.hashfull = float(tt_hashfull(game_td->tt, depth)) * 0.001f;
   if (!search_report_hooks.progress) return;
   SearchProgress p;
   p.thread = thread;
@@ -392,7 +392,7 @@ void iterative_deepening(int t) {
             if (p.new_depth) {
               update_totals();
               p.nodes = sc.totals[TOTAL_NODES];
-              p.hashfull = tt_hashfull(100);
+              p.hashfull = tt_hashfull(td->tt, 100);
             }
             p.show_move = search_snapshot.multipv == 1;
             p.move = m;

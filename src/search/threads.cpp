@@ -55,6 +55,8 @@ int init_thread_data(int t) {
 
   td->pos = game_td->pos;
   td->pos.thread = td;
+  td->tt = game_td->tt;
+  td->eval_state = game_td->eval_state;
   int n = game_td->hist_len;
   std::memcpy(td->states, game_td->states, sizeof(StateEntry) * size_t(n));
   td->states[n].move = 0;

@@ -15,26 +15,13 @@
 #include "search/records.h"
 #include "board/text_hook.h"
 
-uint32_t tt_entries = 0;
-uint32_t tt_mask = 0;
-
 namespace {
-
-// Each entry is two 64-bit words read and written whole with relaxed atomics:
-// a reader may still see one word of an older entry, which the data check
-// rejects, but never a torn word.
-struct TTSlot {
-  uint64_t w[2];
-};
 
 constexpr uint64_t SPARE_ENTRIES = 16;
 constexpr int MAX_HASH_MB = 32768;
 // Every probe lands on a random page; with small pages nearly each one also
 // misses the address cache, which costs more than the memory read itself.
 constexpr size_t LARGE_PAGE_BYTES = size_t(2) << 20;
-
-TTSlot* tt_base = nullptr;
-TTSlot* tt_end = nullptr;
 
 inline uint64_t load_word(uint64_t& w) { return std::atomic_ref<uint64_t>(w).load(std::memory_order_relaxed); }
 inline void store_word(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed); }
@@ -59,7 +46,10 @@ inline int slot_depth(uint64_t w1) { return int8_t(uint8_t(w1 >> 32)); }
 inline int slot_bound(uint64_t w1) { return uint8_t(w1 >> 40); }
 inline int slot_age(uint64_t w1) { return uint8_t(w1 >> 48); }
 
-inline TTSlot* bucket_of(uint64_t key) { return tt_base + tt_bucket_start(key); }
+inline TTSlot* bucket_of(const TranspositionTable* tt, uint64_t key) { return tt->base + tt_bucket_start(tt, key); }
+
+// The table of the search thread a position belongs to.
+inline TranspositionTable* table_of(const Position* pos) { return thread_of(pos)->tt; }
 
 inline uint8_t current_age() { return uint8_t(search_control.tt_age); }
 
@@ -82,43 +72,40 @@ void ask_for_large_pages(void* block, size_t bytes) {
 }
 
 struct ClearJob {
+  TTSlot* base;
   uint64_t begin;
   uint64_t end;
 };
 
 void* clear_worker(void* arg) {
   auto* job = static_cast<ClearJob*>(arg);
-  std::memset(static_cast<void*>(tt_base + job->begin), 0, (job->end - job->begin) * sizeof(TTSlot));
+  std::memset(static_cast<void*>(job->base + job->begin), 0, (job->end - job->begin) * sizeof(TTSlot));
   return nullptr;
 }
 
 }  // namespace
 
-uint64_t tt_bucket_start(uint64_t key) {
-  uint64_t i = key & tt_mask;
-  return (key & 1) ? tt_entries - i : i;
+uint64_t tt_bucket_start(const TranspositionTable* tt, uint64_t key) {
+  uint64_t i = key & tt->mask;
+  return (key & 1) ? tt->entries - i : i;
 }
 
-bool tt_read_slot(uint64_t index, TTEntry* out) {
-  if (!tt_base || index >= tt_entries + SPARE_ENTRIES) return false;
-  TTSlot& s = tt_base[index];
+bool tt_read_slot(const TranspositionTable* tt, uint64_t index, TTEntry* out) {
+  if (!tt->base || index >= tt->entries + SPARE_ENTRIES) return false;
+  TTSlot& s = tt->base[index];
   unpack(load_word(s.w[0]), load_word(s.w[1]), out);
   return true;
 }
 
-void tt_write_slot(uint64_t index, const TTEntry& e) {
-  if (!tt_base || index >= tt_entries + SPARE_ENTRIES) return;
-  TTSlot& s = tt_base[index];
+void tt_write_slot(TranspositionTable* tt, uint64_t index, const TTEntry& e) {
+  if (!tt->base || index >= tt->entries + SPARE_ENTRIES) return;
+  TTSlot& s = tt->base[index];
   store_word(s.w[0], uint64_t(e.key_hi) | uint64_t(e.data_check) << 32);
   store_word(s.w[1], pack_data(e.move, e.score, e.depth, e.bound, e.age, e.fifty));
 }
 
-int tt_alloc() {
-  static bool keys_ready = false;
-  if (!keys_ready) {
-    generate_zobrist();
-    keys_ready = true;
-  }
+int tt_alloc(TranspositionTable* tt) {
+  generate_zobrist();  // draws the keys once
   int mb = search_control.hash_mb;
   if (mb < 0) mb = 0;
   if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
@@ -128,42 +115,41 @@ int tt_alloc() {
   void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(LARGE_PAGE_BYTES, bytes) : nullptr;
   if (!block) {
     // The table in place stays; so does the size it was made for.
-    if (tt_base) search_control.hash_mb = int32_t(tt_entries / 65536);
+    if (tt->base) search_control.hash_mb = int32_t(tt->entries / 65536);
     return 0;
   }
   ask_for_large_pages(block, bytes);
 
-  tt_free();
-  tt_base = static_cast<TTSlot*>(block);
-  tt_entries = uint32_t(entries);
-  tt_end = tt_base + entries;
-  tt_mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
+  tt_free(tt);
+  tt->base = static_cast<TTSlot*>(block);
+  tt->entries = uint32_t(entries);
+  tt->end = tt->base + entries;
+  tt->mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
   emit_textf(TEXT_LINE, "info string allocated %d Mbytes for hash table\n", mb);
   // Cleared even while the table is off, so it never holds stale bytes.
-  tt_clear();
+  tt_clear(tt);
   return 1;
 }
 
-void tt_free() {
-  std::free(tt_base);
-  tt_base = tt_end = nullptr;
-  tt_entries = 0;
-  tt_mask = 0;
+void tt_free(TranspositionTable* tt) {
+  std::free(tt->base);
+  *tt = TranspositionTable{};
 }
 
-void tt_clear() {
-  if (!tt_base) return;
+void tt_clear(TranspositionTable* tt) {
+  if (!tt->base) return;
   int threads = search_control.threads;
   if (threads < 1) threads = 1;
   if (threads > MAX_THREADS) threads = MAX_THREADS;
-  uint64_t share = tt_entries / uint64_t(threads);
+  uint64_t share = tt->entries / uint64_t(threads);
   ClearJob jobs[MAX_THREADS];
   pthread_t ids[MAX_THREADS];
   bool started[MAX_THREADS];
   for (int t = 0; t < threads; ++t) {
+    jobs[t].base = tt->base;
     jobs[t].begin = share * uint64_t(t);
     // The last slice also takes the remainder of the division and the spare entries.
-    jobs[t].end = t == threads - 1 ? tt_entries + SPARE_ENTRIES : share * uint64_t(t + 1);
+    jobs[t].end = t == threads - 1 ? tt->entries + SPARE_ENTRIES : share * uint64_t(t + 1);
     started[t] = pthread_create(&ids[t], nullptr, clear_worker, &jobs[t]) == 0;
     // Without a worker the slice is cleared here; the table ends up zero either way.
     if (!started[t]) clear_worker(&jobs[t]);
@@ -174,7 +160,8 @@ void tt_clear() {
 }
 
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta) {
-  if (!search_control.use_hash || !tt_base) return;
+  const TranspositionTable* tt = table_of(pos);
+  if (!search_control.use_hash || !tt || !tt->base) return;
   uint8_t bound = score <= alpha ? BOUND_UPPER : score >= beta ? BOUND_LOWER : BOUND_EXACT;
   int stored = tt_score_to_stored(score, ply);
   if (depth < 0) depth = 0;
@@ -182,7 +169,7 @@ void tt_store(const Position* pos, int ply, int depth, Move move, int score, int
   uint64_t key = pos->key;
   uint32_t key_hi = uint32_t(key >> 32);
   uint8_t age = current_age();
-  TTSlot* bucket = bucket_of(key);
+  TTSlot* bucket = bucket_of(tt, key);
 
   uint64_t data[4];
   for (int i = 0; i < 4; ++i) data[i] = load_word(bucket[i].w[1]);
@@ -209,19 +196,20 @@ void tt_store(const Position* pos, int ply, int depth, Move move, int score, int
   store_word(target->w[1], pack_data(move, stored, depth, bound, age, pos->fifty));
 }
 
-void tt_prefetch(uint64_t key) {
-  if (!tt_base) return;
+void tt_prefetch(const TranspositionTable* tt, uint64_t key) {
+  if (!tt || !tt->base) return;
   // A bucket may straddle two cache lines.
-  const TTSlot* bucket = bucket_of(key);
+  const TTSlot* bucket = bucket_of(tt, key);
   __builtin_prefetch(bucket);
   __builtin_prefetch(bucket + 3);
 }
 
 bool tt_probe(const Position* pos, TTEntry* out) {
-  if (!tt_base) return false;
+  const TranspositionTable* tt = table_of(pos);
+  if (!tt || !tt->base) return false;
   uint64_t key = pos->key;
   uint32_t key_hi = uint32_t(key >> 32);
-  TTSlot* bucket = bucket_of(key);
+  TTSlot* bucket = bucket_of(tt, key);
   for (int i = 0; i < 4; ++i) {
     uint64_t w0 = load_word(bucket[i].w[0]);
     if (uint32_t(w0) != key_hi) continue;
@@ -235,16 +223,16 @@ bool tt_probe(const Position* pos, TTEntry* out) {
   return false;
 }
 
-int tt_hashfull(int depth) {
-  if (depth <= 6 || tt_entries < 3000 || !tt_base) {
+int tt_hashfull(const TranspositionTable* tt, int depth) {
+  if (depth <= 6 || !tt || !tt->base || tt->entries < 3000) {
     search_control.hashfull = 0;
     return 0;
   }
-  uint64_t mid = tt_entries / 2;
+  uint64_t mid = tt->entries / 2;
   uint8_t age = current_age();
   int count = 0;
   for (uint64_t i = mid - 500; i < mid + 500; ++i)
-    if (slot_age(load_word(tt_base[i].w[1])) == age) ++count;
+    if (slot_age(load_word(tt->base[i].w[1])) == age) ++count;
   search_control.hashfull = float(count * 0.001);
   return count;
 }

@@ -20,20 +20,34 @@ struct TTEntry {
 };
 static_assert(sizeof(TTEntry) == 16);
 
-// Regular entries (Hash MB x 65536) and the index mask of the buckets.
-extern uint32_t tt_entries;
-extern uint32_t tt_mask;
+// Each entry is two 64-bit words read and written whole with relaxed atomics:
+// a reader may still see one word of an older entry, which the data check
+// rejects, but never a torn word.
+struct TTSlot {
+  uint64_t w[2];
+};
+
+// The table's memory, owned by the engine; the search reaches it through the
+// pointer in its thread blocks.
+struct TranspositionTable {
+  TTSlot* base = nullptr;
+  TTSlot* end = nullptr;
+  // Regular entries (Hash MB x 65536) and the index mask of the buckets.
+  uint32_t entries = 0;
+  uint32_t mask = 0;
+};
 
 // Obtains a table of SearchControl.hash_mb megabytes. The old table is freed
 // only once the new one exists; on failure returns 0 and keeps the old one.
-int tt_alloc();
-void tt_free();
-void tt_clear();
+int tt_alloc(TranspositionTable* tt);
+void tt_free(TranspositionTable* tt);
+void tt_clear(TranspositionTable* tt);
+// The search's entry points find the table through the position's thread block.
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta);
 bool tt_probe(const Position* pos, TTEntry* out);
 // Starts loading the bucket of `key` into the cache; changes nothing.
-void tt_prefetch(uint64_t key);
-int tt_hashfull(int depth);
+void tt_prefetch(const TranspositionTable* tt, uint64_t key);
+int tt_hashfull(const TranspositionTable* tt, int depth);
 void tt_walk_pv(Position* pos, int index, Move* pv);
 
 // Mate scores are kept relative to the node that stored them.
@@ -49,6 +63,6 @@ constexpr uint32_t tt_data_check(Move move, int stored_score, uint64_t key) {
 
 // Entry index where the bucket of a key begins (White from the front, Black
 // from the back), and raw access to one entry, for diagnostics and tests.
-uint64_t tt_bucket_start(uint64_t key);
-bool tt_read_slot(uint64_t index, TTEntry* out);
-void tt_write_slot(uint64_t index, const TTEntry& entry);
+uint64_t tt_bucket_start(const TranspositionTable* tt, uint64_t key);
+bool tt_read_slot(const TranspositionTable* tt, uint64_t index, TTEntry* out);
+void tt_write_slot(TranspositionTable* tt, uint64_t index, const TTEntry& entry);

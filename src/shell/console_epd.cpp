@@ -9,6 +9,7 @@
 #include "shell/console.h"
 #include "services/output.h"
 #include "platform/input_file.h"
+#include "shell/engine.h"
 
 // The test positions "get" looks up by id.
 constexpr const char* CONSOLE_EPD_FILE = "test.epd";
@@ -38,5 +39,5 @@ void console_get(const ConsoleWords& w) {
     if (r == -1) drop_unfit_castling(&game_td->pos);
   }
   print_board(&game_td->pos);
-  if (search_control.use_hash && tt_entries) tt_clear();
+  if (search_control.use_hash && engine.tt.entries) tt_clear(&engine.tt);
 }

@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/trace.h"
+#include "shell/engine.h"
 
 // Far above any machine's node rate: a larger cap is no cap at all.
 constexpr double MAX_TARGET_NPS = 1e10;
@@ -47,7 +48,7 @@ void console_analyse(const ConsoleWords& words) {
   limits.level_time = ANALYSIS_SECONDS;
   int64_t d = read_int(words.word[1]);
   if (d >= 1 && d < ANALYSIS_DEPTH) limits.depth_limit = int8_t(d);
-  if (search_control.use_hash == 1 && tt_entries) tt_clear();
+  if (search_control.use_hash == 1 && engine.tt.entries) tt_clear(&engine.tt);
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
   search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;

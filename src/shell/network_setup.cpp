@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool use_embedded(const char* name) {
 NnLoadStatus load_named(const char* name, char* message, size_t size) {
   if (use_embedded(name)) {
     EmbeddedNetwork e = nn_embedded_network();
-    return load_network_bytes(e.data, e.size, EMBEDDED_SOURCE, message, size);
+    return load_network_bytes(&engine.eval.networks, e.data, e.size, EMBEDDED_SOURCE, message, size);
   }
   if (!file_exists(name)) {
     std::snprintf(message, size, "cannot open %s", name);
@@ -36,7 +37,7 @@ NnLoadStatus load_named(const char* name, char* message, size_t size) {
     std::snprintf(message, size, "%s is not an ordinary file", name);
     return NN_LOAD_REJECTED;
   }
-  return load_network(name, message, size);
+  return load_network(&engine.eval.networks, name, message, size);
 }
 
 // Room for the source and the shape of two networks.
@@ -45,8 +46,8 @@ constexpr size_t DESCRIPTION_LIMIT = NN_SOURCE_LIMIT + SHAPE_LIMIT + 4;
 
 void describe(char* out, size_t size) {
   char shape[SHAPE_LIMIT];
-  describe_networks(shape, sizeof shape);
-  std::snprintf(out, size, "%s (%s)", nn_networks.source, shape);
+  describe_networks(&engine.eval.networks, shape, sizeof shape);
+  std::snprintf(out, size, "%s (%s)", engine.eval.networks.source, shape);
 }
 
 }  // namespace
@@ -84,25 +85,25 @@ void option_load_network(const char* previous) {
     print_linef("%snetwork %s loaded", info_prefix(), text);
     return;
   }
-  const char* kept = network_ready() ? nn_networks.source : "none";
+  const char* kept = network_ready(&engine.eval.networks) ? engine.eval.networks.source : "none";
   if (status == NN_LOAD_NO_MEMORY) std::snprintf(message, sizeof message, "out of memory for the weights");
   print_linef("%snetwork not loaded: %s; network in use: %s", info_prefix(), message, kept);
   // While a network is in use the option names its file. With none (a
   // configuration file read before start-up's network step, or the
   // hand-crafted evaluation) the name stays for start-up or Use_NN_eval to
   // try, and to refuse with their own message.
-  if (network_ready()) std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", previous);
+  if (network_ready(&engine.eval.networks)) std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", previous);
 }
 
 bool network_for_option() {
-  if (network_ready()) return true;
+  if (network_ready(&engine.eval.networks)) return true;
   if (std::strlen(settings.nn_file) < SHORTEST_NN_NAME) return false;
   char message[NN_MESSAGE_LIMIT];
   return load_named(settings.nn_file, message, sizeof message) == NN_LOAD_OK;
 }
 
 void print_network_in_use() {
-  if (shell_state.nn_mode != 0 && network_ready()) {
+  if (shell_state.nn_mode != 0 && network_ready(&engine.eval.networks)) {
     char text[DESCRIPTION_LIMIT];
     describe(text, sizeof text);
     print_linef("info string evaluation: network %s", text);

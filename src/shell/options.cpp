@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/tablebases.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ void resize_hash(int mb) {
   if (mb == search_control.hash_mb) return;
   search_control.hash_mb = mb;
   // A size the machine cannot give must not end the game: keep what we have.
-  if (!tt_alloc()) {
-    int kept = int(tt_entries / 65536);
+  if (!tt_alloc(&engine.tt)) {
+    int kept = int(engine.tt.entries / 65536);
     search_control.hash_mb = kept;
     settings.hash_mb = kept;
     print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", mb, kept);
@@ -79,7 +80,7 @@ void run_effect(OptionEffect effect, const OptionChange& change) {
     case EFFECT_RESIZE_HASH: resize_hash(change.number); break;
     case EFFECT_SET_THREADS: search_control.threads = uint8_t(change.number); break;
     case EFFECT_CLEAR_HASH:
-      tt_clear();  // does nothing when the table is off or missing
+      tt_clear(&engine.tt);  // does nothing when the table is off or missing
       print_line("info string Hash table cleared");
       break;
     case EFFECT_LOAD_NETWORK: option_load_network(change.previous); break;

@@ -24,6 +24,7 @@
 #include "shell/shell_state.h"
 #include "shell/snapshot.h"
 #include "platform/wake.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void report_console_result(Move best) {
   print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, int(sc.score),
               nodes, nodes / (elapsed + 0.001) / 1000.0, branching_factor());
   print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
-              double(tt_hashfull(100)) / 10.0,
+              double(tt_hashfull(&engine.tt, 100)) / 10.0,
               double(sc.totals[TOTAL_TT_HITS]) * 100.0 / double(sc.totals[TOTAL_TT_PROBES] + 1),
               double(sc.totals[TOTAL_PAWN_HITS]) * 100.0 / double(sc.totals[TOTAL_PAWN_PROBES] + 1),
               double(sc.totals[TOTAL_EVAL_CACHE_HITS]) * 100.0 / double(sc.totals[TOTAL_EVALS] + 1),

@@ -12,6 +12,7 @@
 #include "services/output.h"
 #include "shell/requests.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 // Plays the move words in order; stops at the first one that is not legal
 // here, keeping the position reached before it.
@@ -84,6 +85,6 @@ void uci_ucinewgame() {
   game_td->hist_len = 0;
   game_td->hist_dropped = 0;
   game_td->states[0].move = MOVE_NONE;
-  tt_clear();
+  tt_clear(&engine.tt);
   sc.tt_age = 0;
 }

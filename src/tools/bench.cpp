@@ -12,6 +12,7 @@
 #include "shell/snapshot.h"
 #include "shell/uci.h"
 #include "tools/tool_search.h"
+#include "shell/engine.h"
 
 const char* const bench_fens[BENCH_POSITIONS] = {
     "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
@@ -57,7 +58,7 @@ void run_bench(int count, bool main_thread_search) {
     set_from_fen(&game_td->pos, bench_fens[i]);
     game_td->hist_len = 0;
     game_td->last_move = 0;
-    if (sc.use_hash && sc.hash_mb > 0) tt_clear();
+    if (sc.use_hash && sc.hash_mb > 0) tt_clear(&engine.tt);
     if (main_thread_search) {
       prepare_search();
       report_root_eval();

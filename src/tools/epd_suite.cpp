@@ -16,6 +16,7 @@
 #include "tools/text_lines.h"
 #include "tools/tool_files.h"
 #include "tools/tool_search.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit > NO_SLEEP_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
   SuiteTotals t;
-  static char line[TOOL_LINE_LIMIT + 1];
+  char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0;
   while (read_tool_line(in, line, &line_number)) {
     if (is_comment_or_blank(line)) continue;
@@ -122,7 +123,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
       print_board(&game_td->pos);
     }
     uint64_t key = game_td->pos.key;
-    if (sc.use_hash && tt_entries) tt_clear();
+    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read during the search may have set up another game.

@@ -1,6 +1,7 @@
 // The PGN scanner: games collected from the PGN reader's items with the
 // scores of their move comments, handed to the replay one at a time.
 #include <cstring>
+#include <memory>
 #include "board/position.h"
 #include "book/pgn_reader.h"
 #include "search/records.h"
@@ -114,12 +115,13 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   if (!open_tool_job(pgn_path, "rb", paths, outs, out_count, &in)) return 1;
   FILE* out = outs[0].f;
   FILE* bm_out = mode == SCAN_LISTING ? outs[1].f : nullptr;
-  static char out_buffer[WRITE_BUFFER];
-  std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
+  // Both too large for a stack; the buffer outlives the file, closed below.
+  const auto out_buffer = std::make_unique<char[]>(WRITE_BUFFER);
+  std::setvbuf(out, out_buffer.get(), _IOFBF, WRITE_BUFFER);
 
   ScanOutput o{out, bm_out, 0, 0};
-  static ScanReader scan;
-  ScanReader* r = &scan;
+  const auto scan = std::make_unique<ScanReader>();
+  ScanReader* r = scan.get();
   std::memset(r, 0, sizeof *r);
   r->o = &o;
   r->mode = mode;

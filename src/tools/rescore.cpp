@@ -19,6 +19,7 @@
 #include "tools/text_lines.h"
 #include "tools/tool_files.h"
 #include "tools/tool_search.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   const GoLimits limits = search_limits_in_force();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
-  static char line[TOOL_LINE_LIMIT + 1];
+  char line[TOOL_LINE_LIMIT + 1];
   int line_number = 0, written = 0, code = 0;
   while (read_tool_line(in, line, &line_number)) {
     if (is_comment(line) || blank_line(line)) continue;
@@ -131,7 +132,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     }
     if (side_to_move_in_check(pos)) continue;
 
-    if (sc.use_hash && tt_entries) tt_clear();
+    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(limits, wait);
     bool quit = shell_state.quit;
     // A command read meanwhile may have set up another game.

@@ -1,6 +1,7 @@
 // The one way the offline tools search a position: started in the tool state
 // and waited for while the command step keeps reading input.
 #pragma once
+#include <cstdint>
 
 enum ToolWait : int {
   TOOL_WAIT_SLEEP = 1,     // sleep 1 ms between polls (else only yield: tiny searches)

@@ -101,14 +101,14 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
     f = std::fopen("params.txt", "w");
     std::fputs("mtl_pawn, 100, 100\n", f);
     for (int i = 1; i < 133; i++)
-      std::fprintf(f, "%s, %d, %d\n", param_table[i].name, int(param_table[i].mg), int(param_table[i].eg));
+      std::fprintf(f, "%s, %d, %d\n", b.params().entries[i].name, int(b.params().entries[i].mg),
+                   int(b.params().entries[i].eg));
     std::fputs("stm_bonus, 30, 17\n", f);
     std::fclose(f);
     rebuild_eval_params();
   }
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
   EXPECT_EQ(b.td->eval_cache_hits, 1u);
-  init_eval_for_tests();
   game_td = saved;
 }
 
@@ -122,7 +122,7 @@ TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
   uint64_t hits = b.td->pawn_hits;
   evaluate_hce(b.td, 0, 2, 0, 0);
   EXPECT_EQ(b.td->pawn_hits, hits);  // the mirror flag is part of the key
-  const ParamHandles& h = param_handles;
+  const ParamHandles& h = b.handles();
   int e4 = 28;
   EXPECT_EQ(b.term(kg1, h.pst[PST_P1][e4], ROW_PAWNS, WHITE), 1000);
   EXPECT_EQ(b.term(kg1, h.pst[PST_P2][e4 ^ 7], ROW_PAWNS, WHITE), 0);

@@ -2,24 +2,34 @@
 // private folder (so no params.txt is read or left behind), positions and term isolation.
 #pragma once
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include "../test_support.h"
 #include "temp_dir.h"
 #include "eval/eval_storage.h"
 #include "eval/evaluate.h"
 #include "eval/endgame.h"
+#include "eval/eval_state.h"
 #include "eval/params.h"
 #include "shell/settings.h"
 
-inline void init_eval_for_tests() {
+// Builds the built-in parameters into `state`.
+inline void init_eval_for_tests(EvalState* state) {
   init_for_tests();
   ScopedTempDir dir;
-  init_eval_params();
+  init_eval_params(&state->params);
   settings.contempt = 0;
 }
 
+// A block that evaluates with a parameter set of its own.
 struct HceBlock : TestBlock {
-  HceBlock() { init_eval_for_tests(); }
+  std::unique_ptr<EvalState> state = std::make_unique<EvalState>();
+  HceBlock() {
+    td->eval_state = state.get();
+    init_eval_for_tests(state.get());
+  }
+  ParamTable& params() { return state->params; }
+  const ParamHandles& handles() { return state->params.handles; }
   void set(const char* fen) { ASSERT_EQ(set_from_fen(pos(), fen), 0) << fen; }
   // Full evaluation without caches, from the side to move's view.
   int eval() { return evaluate_hce(td, pos()->side, 1, 0, 0); }

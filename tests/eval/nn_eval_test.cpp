@@ -104,7 +104,7 @@ struct Walk {
   void check() {
     Position* pos = &td->pos;
     float u;
-    const Network* net = nn_choose_network(pos, &u);
+    const Network* net = nn_choose_network(test_networks(), pos, &u);
     int16_t list[NN_MAX_INPUTS];
     int count = nn_inputs(pos, net->piece_inputs, list);
     const FeatureSlot& slot = td->eval.nn.slots[pos->side];
@@ -123,14 +123,15 @@ struct Walk {
     EXPECT_TRUE(std::equal(list, list + count, slot_list));
     for (const FeatureSlot& s : td->eval.nn.slots) {
       if (s.network_id == 0) continue;
-      const Network* owner = s.network_id == nn_networks.nets[0].id ? &nn_networks.nets[0] : &nn_networks.nets[1];
+      const Network* owner = s.network_id == test_networks()->nets[0].id ? &test_networks()->nets[0]
+                                                                         : &test_networks()->nets[1];
       float scratch[NN_MAX_HIDDEN1];
       int16_t s_list[NN_MAX_INPUTS];
       nn_first_layer_full(owner, s_list, nn_input_list(&s.inputs, s_list), scratch);
       for (int j = 0; j < owner->hidden1; j++)
         worst_sum_error = std::max(worst_sum_error, double(std::fabs(scratch[j] - s.sums[j])));
     }
-    worst_score_error = std::max(worst_score_error, std::abs(v - nn_static_score(pos)));
+    worst_score_error = std::max(worst_score_error, std::abs(v - nn_static_score(test_networks(), pos)));
   }
 
   void classify(const Position* pos, Move m) {
@@ -243,7 +244,8 @@ TEST(NnEval, DifferenceUpdatesEqualAPassFromScratchOverRealGames) {
 namespace {
 
 struct NnBlock : TestBlock {
-  NnBlock() { init_eval_for_tests(); }  // the hand-crafted evaluation is compared too
+  // The engine's networks; the hand-crafted evaluation is compared too.
+  NnBlock() { init_eval_for_tests(&engine.eval); }
   void set(const char* fen) { ASSERT_EQ(set_from_fen(pos(), fen), 0) << fen; }
   int eval_at(int ply) {
     td->ply = int16_t(ply);
@@ -260,7 +262,7 @@ TEST(NnEval, CacheAnswersAbovePlyOneAndSkipTouchesNothing) {
   NnBlock b;
   b.set(MIDDLEGAME);
   const int fresh = b.eval_at(1);
-  EXPECT_EQ(fresh, nn_static_score(b.pos()));
+  EXPECT_EQ(fresh, nn_static_score(test_networks(), b.pos()));
   // A different score planted in the slot shows whether it is answered from there.
   EvalCacheEntry& entry = b.td->eval.eval_cache[b.pos()->key & (EVAL_CACHE_SIZE - 1)];
   entry.score = int16_t(fresh + 7);
@@ -286,16 +288,16 @@ TEST(NnEval, CachedScoresNeverAnswerForTheOtherEvaluationOrAnotherNetwork) {
   {
     LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 31);
     first = b.eval_at(2);
-    EXPECT_EQ(first, nn_static_score(b.pos()));
+    EXPECT_EQ(first, nn_static_score(test_networks(), b.pos()));
     EXPECT_EQ(b.td->eval_cache_hits, 0u);
     EXPECT_EQ(evaluate_hce(b.td, b.pos()->side, 2, 0, 0), hce);
     EXPECT_EQ(b.td->eval_cache_hits, 0u);
   }
   LoadedNetworks other({net_header(896, 42, 16, 8, 2)}, 32);
   b.eval_at(2);  // fills the cache with the new network's score
-  EXPECT_EQ(b.eval_at(2), nn_static_score(b.pos()));
+  EXPECT_EQ(b.eval_at(2), nn_static_score(test_networks(), b.pos()));
   EXPECT_EQ(b.td->eval_cache_hits, 1u);
-  EXPECT_NE(nn_static_score(b.pos()), first);  // two random networks disagree
+  EXPECT_NE(nn_static_score(test_networks(), b.pos()), first);  // two random networks disagree
 }
 
 TEST(NnEval, SlotsOfAnEarlierNetworkAreNotReused) {
@@ -308,7 +310,7 @@ TEST(NnEval, SlotsOfAnEarlierNetworkAreNotReused) {
   LoadedNetworks nets({net_header(896, 42, 16, 8, 2)}, 42);
   make_move(b.pos(), mv("a2", "a3"));
   make_move(b.pos(), mv("a7", "a6"));
-  EXPECT_EQ(evaluate_nn(b.td, 0), nn_static_score(b.pos()));
+  EXPECT_EQ(evaluate_nn(b.td, 0), nn_static_score(test_networks(), b.pos()));
 }
 
 TEST(NnEval, LowMaterialNetworkAndBlendWeight) {
@@ -327,18 +329,18 @@ TEST(NnEval, LowMaterialNetworkAndBlendWeight) {
   for (const Case& c : cases) {
     b.set(c.fen);
     float u;
-    const Network* net = nn_choose_network(b.pos(), &u);
-    EXPECT_EQ(net, &nn_networks.nets[c.network]) << c.fen;
+    const Network* net = nn_choose_network(test_networks(), b.pos(), &u);
+    EXPECT_EQ(net, &test_networks()->nets[c.network]) << c.fen;
     EXPECT_FLOAT_EQ(u, c.u) << c.fen;
   }
-  unload_networks();
+  unload_networks(test_networks());
   // A one-output second network serves only positions without pieces.
   LoadedNetworks one({net_header(896, 42, 16, 8, 2), net_header(896, 42, 8, 4, 1)});
   float u;
   b.set("4k3/pp6/8/8/8/8/PP6/3RK3 w - -");
-  EXPECT_EQ(nn_choose_network(b.pos(), &u), &nn_networks.nets[0]);
+  EXPECT_EQ(nn_choose_network(test_networks(), b.pos(), &u), &test_networks()->nets[0]);
   b.set("4k3/pp6/8/8/8/8/PP6/4K3 w - -");
-  EXPECT_EQ(nn_choose_network(b.pos(), &u), &nn_networks.nets[1]);
+  EXPECT_EQ(nn_choose_network(test_networks(), b.pos(), &u), &test_networks()->nets[1]);
 }
 
 TEST(NnEval, MinorPiecesWithoutPawnsScoreAQuarter) {
@@ -356,7 +358,7 @@ TEST(NnEval, MinorPiecesWithoutPawnsScoreAQuarter) {
   for (const Case& c : cases) {
     b.set(c.fen);
     float u;
-    const Network* net = nn_choose_network(b.pos(), &u);
+    const Network* net = nn_choose_network(test_networks(), b.pos(), &u);
     int16_t list[NN_MAX_INPUTS];
     int n = nn_inputs(b.pos(), net->piece_inputs, list);
     float sums[NN_MAX_HIDDEN1], a1[NN_MAX_HIDDEN1], a2[NN_MAX_HIDDEN2];
@@ -375,18 +377,18 @@ TEST(NnEval, ContemptFavoursTheRootSideAndVariationIsSmall) {
   b.td->eval_options.root_side = WHITE;
   EXPECT_EQ(b.eval_at(1), plain + 20);  // full material: the whole contempt
   b.set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
-  const int black_plain = nn_static_score(b.pos());
+  const int black_plain = nn_static_score(test_networks(), b.pos());
   EXPECT_EQ(b.eval_at(1), black_plain - 20);
   b.td->eval_options.contempt = 0;
   // The variation moves z by at most 0.0128: a few centipawns, seeded once.
   b.td->eval_options.vary = 1;
   b.set(MIDDLEGAME);
   const int varied = b.eval_at(1);
-  EXPECT_NE(nn_seed(), 0u);
-  EXPECT_LE(std::abs(varied - nn_static_score(b.pos())), 3);
-  uint32_t seed = nn_seed();
+  EXPECT_NE(nn_seed(&engine.eval), 0u);
+  EXPECT_LE(std::abs(varied - nn_static_score(test_networks(), b.pos())), 3);
+  uint32_t seed = nn_seed(&engine.eval);
   b.eval_at(1);
-  EXPECT_EQ(nn_seed(), seed);
+  EXPECT_EQ(nn_seed(&engine.eval), seed);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct LoadResult {
 
 LoadResult load_bytes(const std::vector<uint8_t>& bytes) {
   char message[NN_MESSAGE_LIMIT] = "";
-  NnLoadStatus s = load_network_bytes(bytes.data(), bytes.size(), "bytes", message, sizeof message);
+  NnLoadStatus s = load_network_bytes(test_networks(), bytes.data(), bytes.size(), "bytes", message, sizeof message);
   return {s, message};
 }
 
@@ -29,8 +29,8 @@ TEST(NnNetwork, LoadsOneNetworkWithItsBlocksAndBiases) {
   NetHeader h = net_header(896, 42, 8, 4, 2);
   std::vector<uint8_t> bytes = network_file_bytes({h}, 5);
   ASSERT_EQ(load_bytes(bytes).status, NN_LOAD_OK);
-  ASSERT_EQ(nn_networks.count, 1);
-  const Network& n = nn_networks.nets[0];
+  ASSERT_EQ(test_networks()->count, 1);
+  const Network& n = test_networks()->nets[0];
   NetLayout l = nn_layout(&h);
   EXPECT_EQ(n.inputs, 938);
   EXPECT_EQ(n.count, l.count);
@@ -41,12 +41,12 @@ TEST(NnNetwork, LoadsOneNetworkWithItsBlocksAndBiases) {
   EXPECT_EQ(n.w3[5], weight_at(bytes, base + 4 * size_t(l.w3 + 5)));
   EXPECT_EQ(n.bias1, weight_at(bytes, base + 4 * size_t(l.finals + 1)));
   EXPECT_EQ(n.bias2, weight_at(bytes, base + 4 * size_t(l.finals + 2)));
-  EXPECT_STREQ(nn_networks.source, "bytes");
+  EXPECT_STREQ(test_networks()->source, "bytes");
   char text[100];
-  describe_networks(text, sizeof text);
+  describe_networks(test_networks(), text, sizeof text);
   EXPECT_STREQ(text, "896+42 inputs, 8x4x2");
-  unload_networks();
-  EXPECT_EQ(nn_networks.count, 0);
+  unload_networks(test_networks());
+  EXPECT_EQ(test_networks()->count, 0);
 }
 
 TEST(NnNetwork, CountOfTheLastHeaderDecidesWhetherAnotherFollows) {
@@ -55,21 +55,21 @@ TEST(NnNetwork, CountOfTheLastHeaderDecidesWhetherAnotherFollows) {
   // First header says two, the second says one: exactly two networks.
   bytes[NN_HEADER_BYTES + 4 * size_t(nn_layout(&first).count) + 2] = 1;
   ASSERT_EQ(load_bytes(bytes).status, NN_LOAD_OK);
-  EXPECT_EQ(nn_networks.count, 2);
-  EXPECT_EQ(nn_networks.nets[1].piece_inputs, 1792);
-  EXPECT_NE(nn_networks.nets[0].id, nn_networks.nets[1].id);
+  EXPECT_EQ(test_networks()->count, 2);
+  EXPECT_EQ(test_networks()->nets[1].piece_inputs, 1792);
+  EXPECT_NE(test_networks()->nets[0].id, test_networks()->nets[1].id);
   // net_count 0 counts as one network.
   std::vector<uint8_t> single = network_file_bytes({net_header(896, 42, 4, 4, 1)}, 8);
   single[2] = 0;
   ASSERT_EQ(load_bytes(single).status, NN_LOAD_OK);
-  EXPECT_EQ(nn_networks.count, 1);
-  unload_networks();
+  EXPECT_EQ(test_networks()->count, 1);
+  unload_networks(test_networks());
 }
 
 // Each field of the header pushed out of range in the raw bytes.
 TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
   LoadedNetworks kept({net_header(896, 42, 8, 4, 1)}, 3);
-  const uint32_t kept_id = nn_networks.nets[0].id;
+  const uint32_t kept_id = test_networks()->nets[0].id;
   const std::vector<uint8_t> good = network_file_bytes({net_header(896, 42, 8, 4, 1)}, 4);
   struct Field {
     int offset;
@@ -89,8 +89,8 @@ TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
     LoadResult r = load_bytes(bytes);
     EXPECT_EQ(r.status, NN_LOAD_REJECTED) << "offset " << f.offset << " value " << f.value;
     EXPECT_FALSE(r.message.empty());
-    EXPECT_EQ(nn_networks.count, 1);
-    EXPECT_EQ(nn_networks.nets[0].id, kept_id);
+    EXPECT_EQ(test_networks()->count, 1);
+    EXPECT_EQ(test_networks()->nets[0].id, kept_id);
   }
   // The reserved and ignored fields do not matter.
   std::vector<uint8_t> bytes = good;
@@ -99,7 +99,7 @@ TEST(NnNetwork, HostileHeadersAreRejectedAndTheEarlierNetworkStays) {
 }
 
 TEST(NnNetwork, SecondNetworkLargerThanTheFirstIsRejected) {
-  unload_networks();
+  unload_networks(test_networks());
   struct Pair {
     NetHeader first, second;
   } pairs[] = {
@@ -115,7 +115,7 @@ TEST(NnNetwork, SecondNetworkLargerThanTheFirstIsRejected) {
     LoadResult r = load_bytes(a);
     EXPECT_EQ(r.status, NN_LOAD_REJECTED);
     EXPECT_NE(r.message.find("second network larger"), std::string::npos) << r.message;
-    EXPECT_EQ(nn_networks.count, 0);
+    EXPECT_EQ(test_networks()->count, 0);
   }
 }
 
@@ -123,58 +123,59 @@ TEST(NnNetwork, FileCutAnywhereIsRejected) {
   NetHeader first = net_header(896, 42, 4, 4, 2), second = net_header(896, 42, 4, 4, 1);
   const std::vector<uint8_t> full = network_file_bytes({first, second}, 9);
   ASSERT_EQ(load_bytes(full).status, NN_LOAD_OK);
-  const uint32_t kept_id = nn_networks.nets[0].id;
+  const uint32_t kept_id = test_networks()->nets[0].id;
   for (size_t cut = 0; cut < full.size(); cut++) {
     std::vector<uint8_t> part(full.begin(), full.begin() + long(cut));
     LoadResult r = load_bytes(part);
     ASSERT_EQ(r.status, NN_LOAD_REJECTED) << "cut at " << cut;
-    ASSERT_EQ(nn_networks.nets[0].id, kept_id);
+    ASSERT_EQ(test_networks()->nets[0].id, kept_id);
   }
-  unload_networks();
+  unload_networks(test_networks());
 }
 
 TEST(NnNetwork, FilesFromDiskMissingEmptyOrShort) {
   std::string dir = ::testing::TempDir();
   char message[NN_MESSAGE_LIMIT];
-  EXPECT_EQ(load_network((dir + "no_such_network.bin").c_str(), message, sizeof message), NN_LOAD_NO_FILE);
+  EXPECT_EQ(load_network(test_networks(), (dir + "no_such_network.bin").c_str(), message, sizeof message),
+            NN_LOAD_NO_FILE);
   std::string empty = dir + "nn_empty.bin";
   write_bytes(empty, {});
-  EXPECT_EQ(load_network(empty.c_str(), message, sizeof message), NN_LOAD_REJECTED);
+  EXPECT_EQ(load_network(test_networks(), empty.c_str(), message, sizeof message), NN_LOAD_REJECTED);
   EXPECT_NE(std::string(message).find("empty"), std::string::npos) << message;
   std::vector<uint8_t> bytes = network_file_bytes({net_header(896, 42, 4, 4, 1)}, 10);
   std::string good = dir + "nn_good.bin";
   write_bytes(good, bytes);
-  EXPECT_EQ(load_network(good.c_str(), message, sizeof message), NN_LOAD_OK);
-  EXPECT_STREQ(nn_networks.source, good.c_str());
+  EXPECT_EQ(load_network(test_networks(), good.c_str(), message, sizeof message), NN_LOAD_OK);
+  EXPECT_STREQ(test_networks()->source, good.c_str());
   bytes.pop_back();
   std::string shorter = dir + "nn_short.bin";
   write_bytes(shorter, bytes);
-  EXPECT_EQ(load_network(shorter.c_str(), message, sizeof message), NN_LOAD_REJECTED);
-  EXPECT_STREQ(nn_networks.source, good.c_str());
-  unload_networks();
+  EXPECT_EQ(load_network(test_networks(), shorter.c_str(), message, sizeof message), NN_LOAD_REJECTED);
+  EXPECT_STREQ(test_networks()->source, good.c_str());
+  unload_networks(test_networks());
   for (const std::string& p : {empty, good, shorter}) std::remove(p.c_str());
 }
 
 TEST(NnNetwork, WeightsThatAreNotNumbersAreRejected) {
-  unload_networks();
+  unload_networks(test_networks());
   NetHeader h = net_header(896, 42, 4, 4, 1);
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     std::vector<uint8_t> bytes = network_file_bytes({h}, 11);
     std::memcpy(bytes.data() + bytes.size() - 4 * 3, &bad, 4);
     EXPECT_EQ(load_bytes(bytes).status, NN_LOAD_REJECTED);
-    EXPECT_EQ(nn_networks.count, 0);
+    EXPECT_EQ(test_networks()->count, 0);
   }
 }
 
 TEST(NnNetwork, OutOfMemoryKeepsTheEarlierNetwork) {
   LoadedNetworks kept({net_header(896, 42, 8, 4, 1)}, 12);
-  const uint32_t kept_id = nn_networks.nets[0].id;
-  NnAllocFn saved = nn_alloc;
-  nn_alloc = [](size_t) -> void* { return nullptr; };
+  const uint32_t kept_id = test_networks()->nets[0].id;
+  NnAllocFn saved = test_networks()->alloc;
+  test_networks()->alloc = [](size_t) -> void* { return nullptr; };
   LoadResult r = load_bytes(network_file_bytes({net_header(896, 42, 4, 4, 1)}, 13));
-  nn_alloc = saved;
+  test_networks()->alloc = saved;
   EXPECT_EQ(r.status, NN_LOAD_NO_MEMORY);
-  EXPECT_EQ(nn_networks.nets[0].id, kept_id);
+  EXPECT_EQ(test_networks()->nets[0].id, kept_id);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(NnOrder, ForwardPassRoundsExactlyAsTheScalarOrder) {
   for (const NetHeader& h : SHAPES) {
     SCOPED_TRACE(testing::Message() << h.hidden1 << "x" << h.hidden2 << "x" << h.outputs);
     LoadedNetworks nets({h}, 7);
-    const Network* net = &nn_networks.nets[0];
+    const Network* net = &test_networks()->nets[0];
     TestBlock b;
     for (const char* fen : EVAL_TEST_FENS) {
       ASSERT_EQ(set_from_fen(b.pos(), fen), 0) << fen;
@@ -91,7 +91,7 @@ TEST(NnOrder, DifferenceUpdateTakesRowsInListOrder) {
   for (const NetHeader& h : shapes) {
     SCOPED_TRACE(testing::Message() << h.piece_inputs << " piece inputs");
     LoadedNetworks nets({h}, 9);
-    const Network* net = &nn_networks.nets[0];
+    const Network* net = &test_networks()->nets[0];
     TestBlock b;
     b.td->ply = 1;  // below the cache's plies, and never below a slot's
     int with_changes = 0, king_changed_wing = 0;

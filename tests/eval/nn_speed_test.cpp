@@ -29,7 +29,7 @@ void measure(const char* shape, const std::vector<NetHeader>& headers) {
   long long sink = 0;
   auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; r++)
-    for (const Position& p : positions) sink += nn_static_score(&p);
+    for (const Position& p : positions) sink += nn_static_score(test_networks(), &p);
   double scratch = double(rounds) * double(positions.size()) / seconds_since(start);
 
   // As in a search: every legal move made, evaluated and taken back, so each

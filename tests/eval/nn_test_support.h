@@ -9,6 +9,7 @@
 #include <vector>
 #include "eval/nn_format.h"
 #include "eval/nn_network.h"
+#include "test_support.h"
 
 // Weights large enough that scores spread over hundreds of centipawns.
 inline std::vector<float> random_weights(const NetHeader& h, uint32_t seed) {
@@ -55,9 +56,11 @@ struct LoadedNetworks {
   explicit LoadedNetworks(const std::vector<NetHeader>& headers, uint32_t seed = 1) {
     std::vector<uint8_t> bytes = network_file_bytes(headers, seed);
     char message[NN_MESSAGE_LIMIT];
-    EXPECT_EQ(load_network_bytes(bytes.data(), bytes.size(), "test", message, sizeof message), NN_LOAD_OK) << message;
+    EXPECT_EQ(load_network_bytes(test_networks(), bytes.data(), bytes.size(), "test", message, sizeof message),
+              NN_LOAD_OK)
+        << message;
   }
-  ~LoadedNetworks() { unload_networks(); }
+  ~LoadedNetworks() { unload_networks(test_networks()); }
   LoadedNetworks(const LoadedNetworks&) = delete;
   LoadedNetworks& operator=(const LoadedNetworks&) = delete;
 };

@@ -56,7 +56,7 @@ TEST(NnWidth, WideSecondLayerAddsAsTheGenericOneAtEveryWidth) {
     for (int h2 : {4, 8, 12, 32, 36}) {
       SCOPED_TRACE(testing::Message() << h1 << "x" << h2);
       LoadedNetworks nets({net_header(896, 42, h1, h2, 1)}, uint32_t(h1 + h2));
-      const Network* net = &nn_networks.nets[0];
+      const Network* net = &test_networks()->nets[0];
       const std::vector<float> a1 = random_floats(size_t(h1), uint32_t(h1));
       std::vector<float> x(static_cast<size_t>(h2)), y(static_cast<size_t>(h2));
       generic.second_layer(a1.data(), h1, net->w2_blocked, h2, net->bias2, x.data());
@@ -78,7 +78,7 @@ TEST(NnWidth, ThreadBuffersFollowTheNetworkLoaded) {
     for (const char* fen : EVAL_TEST_FENS) {
       ASSERT_EQ(set_from_fen(b.pos(), fen), 0) << fen;
       b.td->ply = 1;
-      EXPECT_EQ(evaluate_nn(b.td, 0), nn_static_score(b.pos())) << fen;
+      EXPECT_EQ(evaluate_nn(b.td, 0), nn_static_score(test_networks(), b.pos())) << fen;
     }
     EXPECT_GE(st.hidden1_room, h1);
     EXPECT_NE(st.slots[0].sums, nullptr);
@@ -94,8 +94,8 @@ TEST(NnWidth, ThreadBuffersFollowTheNetworkLoaded) {
 TEST(NnWidth, HeaderClaimingMoreThanTheFileAllocatesNothing) {
   static int allocations;
   allocations = 0;
-  NnAllocFn saved = nn_alloc;
-  nn_alloc = [](size_t bytes) -> void* {
+  NnAllocFn saved = test_networks()->alloc;
+  test_networks()->alloc = [](size_t bytes) -> void* {
     allocations++;
     return std::aligned_alloc(32, (bytes + 31) / 32 * 32);
   };
@@ -117,12 +117,14 @@ TEST(NnWidth, HeaderClaimingMoreThanTheFileAllocatesNothing) {
     bytes[8] = uint8_t(c.hidden1);
     bytes[9] = uint8_t(c.hidden1 >> 8);
     char message[NN_MESSAGE_LIMIT];
-    EXPECT_EQ(load_network_bytes(bytes.data(), bytes.size(), "bytes", message, sizeof message), c.status) << message;
+    EXPECT_EQ(load_network_bytes(test_networks(), bytes.data(), bytes.size(), "bytes", message, sizeof message),
+              c.status)
+        << message;
     if (c.status == NN_LOAD_OK) expected++;
     EXPECT_EQ(allocations, expected) << message;
   }
-  nn_alloc = saved;
-  unload_networks();
+  test_networks()->alloc = saved;
+  unload_networks(test_networks());
 }
 
 // The bound on the forward pass's sums: a network with every weight scaled
@@ -147,7 +149,9 @@ TEST(NnWidth, WeightsAreRefusedOnlyWhenASumCouldOverflow) {
       std::memcpy(bytes.data() + NN_HEADER_BYTES + 4 * i, &w, 4);
     }
     char message[NN_MESSAGE_LIMIT];
-    ASSERT_EQ(load_network_bytes(bytes.data(), bytes.size(), "bytes", message, sizeof message), c.status) << message;
+    ASSERT_EQ(load_network_bytes(test_networks(), bytes.data(), bytes.size(), "bytes", message, sizeof message),
+              c.status)
+        << message;
     if (c.status != NN_LOAD_OK) {
       EXPECT_STREQ(message, "network 1: weights so large that evaluations could overflow");
       continue;
@@ -157,10 +161,10 @@ TEST(NnWidth, WeightsAreRefusedOnlyWhenASumCouldOverflow) {
       b.td->ply = 1;
       const int v = evaluate_nn(b.td, 0);
       EXPECT_LE(std::abs(v), 1266) << fen;
-      EXPECT_EQ(v, nn_static_score(b.pos())) << fen;
+      EXPECT_EQ(v, nn_static_score(test_networks(), b.pos())) << fen;
     }
   }
-  unload_networks();
+  unload_networks(test_networks());
 }
 
 }  // namespace

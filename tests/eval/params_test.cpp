@@ -54,8 +54,6 @@ constexpr Expected SPOT_CHECKS[] = {
     {997, "PST_Q2", INT16_MIN, 0},
 };
 
-std::vector<EvalParam> snapshot() { return std::vector<EvalParam>(param_table, param_table + PARAM_TABLE_SIZE); }
-
 void write_file(const std::string& text) {
   std::ofstream f("params.txt", std::ios::binary);
   f << text;
@@ -72,28 +70,33 @@ std::string full_set(const std::vector<EvalParam>& base, int shift) {
   return out;
 }
 
-// Loads the text as params.txt in a private directory; returns the printed output.
-std::string load(const std::string& text) {
-  ScopedTempDir dir;
-  write_file(text);
-  testing::internal::CaptureStdout();
-  init_eval_params();
-  return testing::internal::GetCapturedStdout();
-}
-
 class Params : public testing::Test {
  protected:
   void SetUp() override {
-    init_eval_for_tests();
+    init_for_tests();
+    ScopedTempDir dir;
+    init_eval_params(table.get());
     defaults = snapshot();
   }
-  void TearDown() override { init_eval_for_tests(); }
+  std::vector<EvalParam> snapshot() {
+    return std::vector<EvalParam>(table->entries, table->entries + PARAM_TABLE_SIZE);
+  }
+  // Loads the text as params.txt in a private directory; returns the printed output.
+  std::string load(const std::string& text) {
+    ScopedTempDir dir;
+    write_file(text);
+    testing::internal::CaptureStdout();
+    init_eval_params(table.get());
+    return testing::internal::GetCapturedStdout();
+  }
+  // A table of the test's own.
+  std::unique_ptr<ParamTable> table = std::make_unique<ParamTable>();
   // Entries that differ from the defaults.
   std::vector<int> changed() {
     std::vector<int> out;
     for (int i = 0; i < PARAM_TABLE_SIZE; i++)
-      if (param_table[i].packed != defaults[i].packed || param_table[i].mg != defaults[i].mg ||
-          param_table[i].eg != defaults[i].eg)
+      if (table->entries[i].packed != defaults[i].packed || table->entries[i].mg != defaults[i].mg ||
+          table->entries[i].eg != defaults[i].eg)
         out.push_back(i);
     return out;
   }
@@ -104,40 +107,40 @@ TEST_F(Params, DefaultTableWithoutFile) {
   EXPECT_EQ(load(""), "");  // an empty file changes nothing
   ScopedTempDir dir;
   testing::internal::CaptureStdout();
-  init_eval_params();
+  init_eval_params(table.get());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // names line up, no file, no message
-  ASSERT_EQ(param_count, 998);
+  ASSERT_EQ(table->count, 998);
   for (const Expected& e : SPOT_CHECKS) {
     SCOPED_TRACE(e.index);
-    EXPECT_STREQ(param_table[e.index].name, e.name);
+    EXPECT_STREQ(table->entries[e.index].name, e.name);
     if (e.mg != INT16_MIN) {
-      EXPECT_EQ(param_table[e.index].mg, e.mg);
-      EXPECT_EQ(param_table[e.index].eg, e.eg);
+      EXPECT_EQ(table->entries[e.index].mg, e.mg);
+      EXPECT_EQ(table->entries[e.index].eg, e.eg);
     }
   }
   for (int i = 0; i < PARAM_TABLE_SIZE; i++) {
-    const EvalParam& p = param_table[i];
+    const EvalParam& p = table->entries[i];
     EXPECT_EQ(sp_mg(p.packed), int(p.mg)) << i;
     EXPECT_EQ(sp_eg(p.packed), int(p.eg)) << i;
   }
-  for (int s = 0; s < 32; s++) EXPECT_EQ(param_handles.pst[PST_K][(s / 4) * 8 + s % 4]->mg, 0) << s;
+  for (int s = 0; s < 32; s++) EXPECT_EQ(table->handles.pst[PST_K][(s / 4) * 8 + s % 4]->mg, 0) << s;
   const int16_t see_values[7] = {0, 100, 350, 350, 550, 1075, 9000};
   for (int t = 0; t < 7; t++) EXPECT_EQ(see_piece_value[t], see_values[t]);
 }
 
 TEST_F(Params, HandlesPointAtTheirEntriesAndSurviveReinit) {
-  const ParamHandles& h = param_handles;
-  EXPECT_EQ(h.mtl[PAWN], &param_table[0]);
-  EXPECT_EQ(h.mtl[QUEEN], &param_table[4]);
-  EXPECT_EQ(h.ppawn_base[0], &param_table[10]);
-  EXPECT_EQ(h.ppawn_ekdist[7], &param_table[43]);
-  EXPECT_EQ(h.knight_outpost, &param_table[66]);
-  EXPECT_EQ(h.queen_mobility[17], &param_table[117]);
-  EXPECT_EQ(h.stm_bonus, &param_table[133]);
-  EXPECT_EQ(h.ttune[31], &param_table[165]);
+  const ParamHandles& h = table->handles;
+  EXPECT_EQ(h.mtl[PAWN], &table->entries[0]);
+  EXPECT_EQ(h.mtl[QUEEN], &table->entries[4]);
+  EXPECT_EQ(h.ppawn_base[0], &table->entries[10]);
+  EXPECT_EQ(h.ppawn_ekdist[7], &table->entries[43]);
+  EXPECT_EQ(h.knight_outpost, &table->entries[66]);
+  EXPECT_EQ(h.queen_mobility[17], &table->entries[117]);
+  EXPECT_EQ(h.stm_bonus, &table->entries[133]);
+  EXPECT_EQ(h.ttune[31], &table->entries[165]);
   for (int t = 0; t < PST_TABLES; t++) {
-    EXPECT_EQ(h.pst[t][0], &param_table[166 + 64 * t]) << t;
-    EXPECT_EQ(h.pst[t][63], &param_table[166 + 64 * t + 63]) << t;
+    EXPECT_EQ(h.pst[t][0], &table->entries[166 + 64 * t]) << t;
+    EXPECT_EQ(h.pst[t][63], &table->entries[166 + 64 * t + 63]) << t;
   }
   ParamHandles before = h;
   load("fset(\"mtl_pawn\", 90, 110)\n");
@@ -158,18 +161,18 @@ TEST_F(Params, SingleLineChangesOneEntry) {
     SCOPED_TRACE(text);
     EXPECT_EQ(load(text), "");
     EXPECT_EQ(changed(), std::vector<int>{0});
-    EXPECT_EQ(param_table[0].mg, 90);
-    EXPECT_EQ(param_table[0].eg, 110);
-    EXPECT_EQ(param_table[0].packed, make_sp(90, 110));
+    EXPECT_EQ(table->entries[0].mg, 90);
+    EXPECT_EQ(table->entries[0].eg, 110);
+    EXPECT_EQ(table->entries[0].packed, make_sp(90, 110));
   }
 }
 
 TEST_F(Params, NameOutOfOrderStoresAtTheCursor) {
   std::string out = load("fset(\"mtl_pawn\", 100, 100)\nfset(\"mtl_bishop\", 301, 302)\n");
   EXPECT_EQ(out, "error mtl_bishop  mtl_knight\n");
-  EXPECT_EQ(param_table[1].mg, 301);
-  EXPECT_EQ(param_table[1].eg, 302);
-  EXPECT_EQ(param_table[2].mg, 365);  // mtl_bishop keeps its default
+  EXPECT_EQ(table->entries[1].mg, 301);
+  EXPECT_EQ(table->entries[1].eg, 302);
+  EXPECT_EQ(table->entries[2].mg, 365);  // mtl_bishop keeps its default
   EXPECT_EQ(changed(), std::vector<int>{1});
 }
 
@@ -177,22 +180,22 @@ TEST_F(Params, LastOfTwoSetsWins) {
   std::string text = full_set(defaults, 3) + full_set(defaults, 5);
   EXPECT_EQ(load(text), "");
   for (int i = 0; i < PARAM_TABLE_SIZE; i++) {
-    EXPECT_EQ(param_table[i].mg, defaults[i].mg + 5) << i;
-    EXPECT_EQ(param_table[i].eg, defaults[i].eg - 5) << i;
+    EXPECT_EQ(table->entries[i].mg, defaults[i].mg + 5) << i;
+    EXPECT_EQ(table->entries[i].eg, defaults[i].eg - 5) << i;
   }
 }
 
 TEST_F(Params, ReinitRereadsTheFile) {
   ScopedTempDir dir;
   write_file("mtl_pawn, 90, 110\n");
-  init_eval_params();
-  EXPECT_EQ(param_table[0].mg, 90);
+  init_eval_params(table.get());
+  EXPECT_EQ(table->entries[0].mg, 90);
   write_file("mtl_pawn, 80, 120\n");
-  init_eval_params();
-  EXPECT_EQ(param_table[0].mg, 80);
+  init_eval_params(table.get());
+  EXPECT_EQ(table->entries[0].mg, 80);
   std::remove("params.txt");
-  init_eval_params();
-  EXPECT_EQ(param_table[0].mg, 100);
+  init_eval_params(table.get());
+  EXPECT_EQ(table->entries[0].mg, 100);
 }
 
 TEST_F(Params, HostileLinesNeverReachPastTheTable) {
@@ -200,7 +203,7 @@ TEST_F(Params, HostileLinesNeverReachPastTheTable) {
   std::string skipped = "\n\nmtl_pawn\nfset(\"mtl_pawn\")\n,,,\nfset\n";
   EXPECT_EQ(load(skipped + "mtl_pawn, 1, 2\n" + "mtl_knight, 3\n" + "mtl_knight, 4, 5\n"), "");
   EXPECT_EQ(changed(), (std::vector<int>{0, 1}));
-  EXPECT_EQ(param_table[1].mg, 4);
+  EXPECT_EQ(table->entries[1].mg, 4);
 
   // A file that does not start with mtl_pawn finds the cursor past the end.
   std::string out = load("mtl_knight, 1, 1\nmtl_bishop, 1, 1\n");
@@ -211,8 +214,8 @@ TEST_F(Params, HostileLinesNeverReachPastTheTable) {
   std::string many = full_set(defaults, 1);
   for (int i = 0; i < 300; i++) many += "ttune, 7, 7\n";
   load(many);
-  EXPECT_EQ(param_count, 998);
-  EXPECT_EQ(param_table[997].mg, defaults[997].mg + 1);
+  EXPECT_EQ(table->count, 998);
+  EXPECT_EQ(table->entries[997].mg, defaults[997].mg + 1);
 
   // Over-long lines, huge numbers, binary bytes and long names.
   std::string junk(5000, 'x');
@@ -220,14 +223,14 @@ TEST_F(Params, HostileLinesNeverReachPastTheTable) {
   std::string bin("\x01\xff\x7f(\x80\"", 6);
   out = load("mtl_pawn, 99999999999999999999, -99999999999999\n" + junk + "\n" + longname + ", 5, 5\n" + bin + "\n" +
              std::string(300, ',') + "mtl_knight, 7, 7\n");
-  EXPECT_EQ(param_table[0].mg, 32767);
-  EXPECT_EQ(param_table[0].eg, -32768);
-  EXPECT_EQ(sp_mg(param_table[0].packed), 32767);
-  EXPECT_EQ(sp_eg(param_table[0].packed), -32768);
+  EXPECT_EQ(table->entries[0].mg, 32767);
+  EXPECT_EQ(table->entries[0].eg, -32768);
+  EXPECT_EQ(sp_mg(table->entries[0].packed), 32767);
+  EXPECT_EQ(sp_eg(table->entries[0].packed), -32768);
   // The long name (cut to 31) lands on mtl_knight with a message; the tail of the
   // over-long comma line, which names mtl_knight again, is dropped, not read as a line.
-  EXPECT_EQ(std::string(param_table[1].name), "mtl_knight");
-  EXPECT_EQ(param_table[1].mg, 5);
+  EXPECT_EQ(std::string(table->entries[1].name), "mtl_knight");
+  EXPECT_EQ(table->entries[1].mg, 5);
   EXPECT_NE(out.find("error nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn  mtl_knight"), std::string::npos);
 }
 

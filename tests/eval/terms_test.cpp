@@ -50,8 +50,7 @@ enum ParamId {
   P_DANGER2
 };
 
-EvalParam* param(ParamId id) {
-  const ParamHandles& h = param_handles;
+EvalParam* param(const ParamHandles& h, ParamId id) {
   switch (id) {
     case P_ISOLATED: return h.pawn_isolated;
     case P_WEAK: return h.pawn_weak;
@@ -212,14 +211,14 @@ TEST(Terms, EachTermCountsWhatItDescribes) {
   HceBlock b;
   for (const TermCase& c : CASES) {
     SCOPED_TRACE(std::string(c.what) + "  " + c.fen);
-    EXPECT_EQ(b.term(c.fen, param(c.id), c.row, c.colour), c.expected);
+    EXPECT_EQ(b.term(c.fen, param(b.handles(), c.id), c.row, c.colour), c.expected);
   }
 }
 
 TEST(Terms, OutpostFractionTruncatesEachHalf) {
   HceBlock b;
   const char* fen = "4k3/7p/8/3N4/8/8/8/4K3 w - -";
-  EvalParam* p = param_handles.knight_outpost;
+  EvalParam* p = b.handles().knight_outpost;
   b.eval_rows(fen);
   ScorePair with = b.td->eval.info.rows[ROW_KNIGHTS][WHITE];
   EvalParam saved = *p;

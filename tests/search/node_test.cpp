@@ -1,6 +1,7 @@
 // Scores of the search on positions whose value is known: mates, stalemate,
 // draws by rule, and the move classification the pruning depends on.
 #include <gtest/gtest.h>
+#include "shell/engine.h"
 #include "shell/snapshot.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -48,7 +49,7 @@ TEST(SearchScores, FiftyMoveRuleDrawsEveryLine) {
   set_from_fen(&game_td->pos, fen);
   game_td->pos.fifty = 100;
   search_control.depth_limit = 6;
-  tt_clear();
+  tt_clear(&engine.tt);
   prepare_search();
   search_in_calling_thread();
   EXPECT_EQ(search_control.score, 0);
@@ -79,7 +80,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
     settings.*c.field = c.value;
     set_from_fen(&game_td->pos, fen);
     search_control.depth_limit = 6;
-    tt_clear();
+    tt_clear(&engine.tt);
     prepare_search();
     search_in_calling_thread();
     EXPECT_EQ(search_control.score, 9996) << c.value;
@@ -219,7 +220,7 @@ struct StoredBound {
     init_thread_data(0);
     td = thread_blocks[0];
     td->pos.fifty = uint8_t(fifty);
-    tt_clear();
+    tt_clear(&engine.tt);
     tt_store(&td->pos, 2, 10, 0, 500, -SCORE_INF, 100);
     td->nodes = 0;
   }

@@ -1,6 +1,7 @@
 // In-process set-up for tests that run the search in the test's own thread.
 #pragma once
 #include <cstring>
+#include "shell/engine.h"
 #include "engine_state.h"
 #include "board/attacks.h"
 #include "board/position.h"
@@ -38,7 +39,7 @@ inline void apply_settings() {
 // table; the result is in search_control.
 inline void search_game_position(int depth) {
   search_control.depth_limit = int8_t(depth);
-  tt_clear();
+  tt_clear(&engine.tt);
   prepare_search();
   search_control.state.store(STATE_TOOL_SEARCH);
   search_in_calling_thread();

@@ -1,6 +1,7 @@
 // Searches on real threads: the detached master, its helpers, "stop" and the
 // blocks left behind. Run under ThreadSanitizer for the races.
 #include <gtest/gtest.h>
+#include "shell/engine.h"
 #include "shell/snapshot.h"
 #include "board/movegen.h"
 #include "search/root.h"
@@ -22,7 +23,7 @@ void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, ui
   sc.threads = uint8_t(threads);
   set_from_fen(&game_td->pos, fen);
   sc.depth_limit = int8_t(depth);
-  tt_clear();
+  tt_clear(&engine.tt);
   prepare_search();
   ASSERT_EQ(start_search(STATE_SEARCHING), 0);
   double start = monotonic_seconds();
@@ -137,7 +138,7 @@ TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
     sc.level_moves = 1;
     sc.level_time = 0.2f;
     set_from_fen(&game_td->pos, START_FEN);
-    tt_clear();
+    tt_clear(&engine.tt);
     prepare_search();
     ASSERT_EQ(start_search(STATE_SEARCHING), 0);
     double start = monotonic_seconds();

@@ -14,6 +14,7 @@ class TT : public ::testing::Test {
  protected:
   void SetUp() override {
     init_for_tests();
+    home.td->tt = &table;
     saved = {search_control.hash_mb, search_control.use_hash, search_control.threads, search_control.tt_age};
     search_control.use_hash = 1;
     search_control.threads = 2;
@@ -21,7 +22,7 @@ class TT : public ::testing::Test {
     ASSERT_EQ(1, alloc_quietly(1));
   }
   void TearDown() override {
-    tt_free();
+    tt_free(&table);
     search_control.hash_mb = saved.hash_mb;
     search_control.use_hash = saved.use_hash;
     search_control.threads = saved.threads;
@@ -30,15 +31,16 @@ class TT : public ::testing::Test {
   int alloc_quietly(int mb, std::string* out = nullptr) {
     search_control.hash_mb = mb;
     testing::internal::CaptureStdout();
-    int r = tt_alloc();
+    int r = tt_alloc(&table);
     std::string text = testing::internal::GetCapturedStdout();
     if (out) *out = text;
     return r;
   }
   // A position that only carries a key, for tests of placement and replacement.
-  static Position keyed(uint64_t key) {
+  Position keyed(uint64_t key) {
     Position p{};
     p.key = key;
+    p.thread = home.td;
     return p;
   }
   static uint64_t key_of(uint32_t hi, uint32_t lo) { return uint64_t(hi) << 32 | lo; }
@@ -49,6 +51,9 @@ class TT : public ::testing::Test {
     uint8_t threads;
     int16_t tt_age;
   } saved{};
+  // A table of the test's own, and a block that searches with it.
+  TranspositionTable table;
+  TestBlock home;
 };
 
 TEST_F(TT, SizesAndMessage) {
@@ -59,35 +64,35 @@ TEST_F(TT, SizesAndMessage) {
   };
   for (Size s : {Size{1, 65536, 65535}, Size{3, 196608, 131071}, Size{2, 131072, 131071}}) {
     ASSERT_EQ(1, alloc_quietly(s.mb, &out));
-    EXPECT_EQ(s.entries, tt_entries);
-    EXPECT_EQ(s.mask, tt_mask);
+    EXPECT_EQ(s.entries, table.entries);
+    EXPECT_EQ(s.mask, table.mask);
     EXPECT_EQ("info string allocated " + std::to_string(s.mb) + " Mbytes for hash table\n", out);
   }
   ASSERT_EQ(1, alloc_quietly(0));
-  EXPECT_EQ(0u, tt_entries);
+  EXPECT_EQ(0u, table.entries);
   Position p = keyed(0x123456789ABCDEF1ULL);
   tt_store(&p, 1, 5, 0, 10, -100, 100);  // lands in the spare entries, harmlessly
-  EXPECT_EQ(0, tt_hashfull(10));
+  EXPECT_EQ(0, tt_hashfull(&table, 10));
 }
 
 TEST_F(TT, BucketPlacementBySide) {
   // One megabyte: White buckets from the front, Black ones from the back.
-  EXPECT_EQ(0u, tt_bucket_start(key_of(7, 0)));
-  EXPECT_EQ(65534u, tt_bucket_start(key_of(7, 0xFFFE)));
-  EXPECT_EQ(1u, tt_bucket_start(key_of(7, 0xFFFF)));
-  EXPECT_EQ(65535u, tt_bucket_start(key_of(7, 1)));
-  EXPECT_EQ(65536u - 0x1235, tt_bucket_start(key_of(7, 0xABC1235)));
+  EXPECT_EQ(0u, tt_bucket_start(&table, key_of(7, 0)));
+  EXPECT_EQ(65534u, tt_bucket_start(&table, key_of(7, 0xFFFE)));
+  EXPECT_EQ(1u, tt_bucket_start(&table, key_of(7, 0xFFFF)));
+  EXPECT_EQ(65535u, tt_bucket_start(&table, key_of(7, 1)));
+  EXPECT_EQ(65536u - 0x1235, tt_bucket_start(&table, key_of(7, 0xABC1235)));
 
   // Stored entries really sit there.
   Position black = keyed(key_of(0xBEEF, 0xFFFF));
   tt_store(&black, 1, 4, 0, 33, -100, 100);
   TTEntry e;
-  ASSERT_TRUE(tt_read_slot(1, &e));
+  ASSERT_TRUE(tt_read_slot(&table, 1, &e));
   EXPECT_EQ(0xBEEFu, e.key_hi);
   EXPECT_EQ(33, e.score);
   Position white = keyed(key_of(0xF00D, 0xFFFE));
   tt_store(&white, 1, 4, 0, 44, -100, 100);
-  ASSERT_TRUE(tt_read_slot(65534, &e));
+  ASSERT_TRUE(tt_read_slot(&table, 65534, &e));
   EXPECT_EQ(0xF00Du, e.key_hi);
   ASSERT_TRUE(tt_probe(&black, &e));
   EXPECT_EQ(33, e.score);
@@ -156,7 +161,7 @@ TEST_F(TT, BucketReplacement) {
   }
   for (int i = 0; i < 4; ++i) {
     TTEntry e;
-    tt_read_slot(lo + i, &e);
+    tt_read_slot(&table, lo + i, &e);
     EXPECT_EQ(0x100u + i, e.key_hi) << "new keys fill the bucket in order";
   }
   Position shallow = keyed(key_of(0x900, lo));
@@ -164,18 +169,18 @@ TEST_F(TT, BucketReplacement) {
   TTEntry e;
   EXPECT_FALSE(tt_probe(&shallow, &e)) << "9 - 7 > 1: dropped";
   tt_store(&shallow, 1, 2, 0, 0, -50, 50);
-  ASSERT_TRUE(tt_read_slot(lo + 3, &e));
+  ASSERT_TRUE(tt_read_slot(&table, lo + 3, &e));
   EXPECT_EQ(0x900u, e.key_hi) << "replaces the shallowest entry";
 
   // Entries of an older search go first, in bucket order.
   search_control.tt_age = 4;
   Position fresh = keyed(key_of(0xA00, lo));
   tt_store(&fresh, 1, 0, 0, 0, -50, 50);
-  ASSERT_TRUE(tt_read_slot(lo, &e));
+  ASSERT_TRUE(tt_read_slot(&table, lo, &e));
   EXPECT_EQ(0xA00u, e.key_hi);
   Position fresh2 = keyed(key_of(0xA01, lo));
   tt_store(&fresh2, 1, 0, 0, 0, -50, 50);
-  ASSERT_TRUE(tt_read_slot(lo + 1, &e));
+  ASSERT_TRUE(tt_read_slot(&table, lo + 1, &e));
   EXPECT_EQ(0xA01u, e.key_hi);
 }
 
@@ -189,7 +194,7 @@ TEST_F(TT, ShallowestTieTakesLowestEntry) {
   Position p = keyed(key_of(0x777, lo));
   tt_store(&p, 1, 5, 0, 0, -50, 50);
   TTEntry e;
-  ASSERT_TRUE(tt_read_slot(lo, &e));
+  ASSERT_TRUE(tt_read_slot(&table, lo, &e));
   EXPECT_EQ(0x777u, e.key_hi);
 }
 
@@ -198,21 +203,22 @@ TEST_F(TT, DataCheckRejectsTornEntry) {
   tt_store(&p, 1, 5, 0, 123, -500, 500);
   TTEntry e;
   ASSERT_TRUE(tt_probe(&p, &e));
-  ASSERT_TRUE(tt_read_slot(0x640, &e));
+  ASSERT_TRUE(tt_read_slot(&table, 0x640, &e));
   EXPECT_EQ(tt_data_check(0, 123, p.key), e.data_check);
   // Another thread's score in this entry's slot: key matches, check does not.
   TTEntry torn = e;
   torn.score = 124;
-  tt_write_slot(0x640, torn);
+  tt_write_slot(&table, 0x640, torn);
   EXPECT_FALSE(tt_probe(&p, &e));
   torn = e;
   torn.move = 0x0102;
-  tt_write_slot(0x640, torn);
+  tt_write_slot(&table, 0x640, torn);
   EXPECT_FALSE(tt_probe(&p, &e));
 }
 
 TEST_F(TT, StoredMoveMustBePlayable) {
   TestBlock block;
+  block.td->tt = &table;
   Position* pos = block.pos();
   set_from_fen(pos, START_FEN);
   TTEntry e;
@@ -253,18 +259,18 @@ TEST_F(TT, MateScoresRelativeToNode) {
 }
 
 TEST_F(TT, HashfullCountsCurrentGeneration) {
-  EXPECT_EQ(0, tt_hashfull(20)) << "empty table";
-  uint64_t mid = tt_entries / 2;
+  EXPECT_EQ(0, tt_hashfull(&table, 20)) << "empty table";
+  uint64_t mid = table.entries / 2;
   for (uint64_t i = mid - 500; i < mid + 500; i += 2) {
     TTEntry e{};
     e.age = 3;
-    tt_write_slot(i, e);
+    tt_write_slot(&table, i, e);
   }
-  EXPECT_EQ(500, tt_hashfull(7));
+  EXPECT_EQ(500, tt_hashfull(&table, 7));
   EXPECT_FLOAT_EQ(0.5f, search_control.hashfull);
-  EXPECT_EQ(0, tt_hashfull(6)) << "too shallow to report";
+  EXPECT_EQ(0, tt_hashfull(&table, 6)) << "too shallow to report";
   search_control.tt_age = 4;
-  EXPECT_EQ(0, tt_hashfull(7)) << "older generation";
+  EXPECT_EQ(0, tt_hashfull(&table, 7)) << "older generation";
 }
 
 TEST_F(TT, ClearZeroesWholeBlock) {
@@ -274,11 +280,11 @@ TEST_F(TT, ClearZeroesWholeBlock) {
     e.key_hi = 99;
     e.age = 3;
     for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)})
-      tt_write_slot(i, e);
-    tt_clear();
+      tt_write_slot(&table, i, e);
+    tt_clear(&table);
     for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)}) {
       TTEntry r;
-      ASSERT_TRUE(tt_read_slot(i, &r));
+      ASSERT_TRUE(tt_read_slot(&table, i, &r));
       EXPECT_EQ(0u, r.key_hi) << "entry " << i << " with " << threads << " threads";
     }
   }
@@ -293,7 +299,7 @@ TEST_F(TT, FailedAllocationKeepsTable) {
   std::string out;
   EXPECT_EQ(0, alloc_quietly(32768, &out));
   EXPECT_EQ("", out) << "the caller reports the failure";
-  EXPECT_EQ(65536u, tt_entries);
+  EXPECT_EQ(65536u, table.entries);
   EXPECT_EQ(1, search_control.hash_mb) << "size of the table in place";
   TTEntry e;
   ASSERT_TRUE(tt_probe(&p, &e));
@@ -302,6 +308,7 @@ TEST_F(TT, FailedAllocationKeepsTable) {
 
 TEST_F(TT, WalkPrincipalVariation) {
   TestBlock block;
+  block.td->tt = &table;
   Position* pos = block.pos();
   set_from_fen(pos, START_FEN);
   const Move line[] = {mv("e2", "e4"), mv("e7", "e5"), mv("g1", "f3")};
@@ -324,6 +331,7 @@ TEST_F(TT, WalkPrincipalVariation) {
 
 TEST_F(TT, WalkStopsAtRepetition) {
   TestBlock block;
+  block.td->tt = &table;
   Position* pos = block.pos();
   set_from_fen(pos, START_FEN);
   // Knights out and back: the table leads round in a circle.
@@ -366,8 +374,7 @@ TEST_F(TT, ConcurrentStoresStayConsistent) {
         // 64 keys shared by all threads over 8 neighbouring buckets.
         uint64_t id = (x >> 11) % 64;
         uint64_t key = (id + 1) << 36 | (id & 7);
-        Position p{};
-        p.key = key;
+        Position p = keyed(key);
         if (i & 1) {
           tt_store(&p, 1, int(x % 20), 0, score_for(key), -2000, 2000);
         } else {

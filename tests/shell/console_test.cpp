@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "shell/engine.h"
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
@@ -96,8 +97,8 @@ TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   start_console();
   search_control.hash_mb = 1;
   search_control.use_hash = 1;
-  ASSERT_EQ(tt_alloc(), 1);
-  tt_clear();
+  ASSERT_EQ(tt_alloc(&engine.tt), 1);
+  tt_clear(&engine.tt);
   console("e2e4");
   console("d7d5");
   console("undo");
@@ -109,7 +110,7 @@ TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   EXPECT_EQ(game_td->hist_len, 1);
   console("]");
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
-  tt_clear();
+  tt_clear(&engine.tt);
 }
 
 TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
@@ -174,7 +175,7 @@ class ConsoleFiles : public ::testing::Test {
 };
 
 TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
-  init_eval_params();  // in the empty test folder: the built-in values
+  init_eval_params(&engine.eval.params);  // in the empty test folder: the built-in values
   shell_state.show_eval = 1;
   struct Case {
     const char* line;

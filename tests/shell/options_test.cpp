@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 #include "search/records.h"
 #include "eval/nn_network.h"
+#include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -87,7 +88,7 @@ TEST(ApplyOption, NamesTooLongForTheirFieldsAreRefusedWhole) {
 TEST(ApplyOption, NetworkEvaluationNeedsALoadedNetwork) {
   prepare_shell_globals();
   shell_state.nn_mode = 0;
-  unload_networks();
+  unload_networks(&engine.eval.networks);
   std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", "no-such-network.bin");
   apply_option("Use_NN_eval", "true");
   EXPECT_EQ(shell_state.nn_mode, 0);

@@ -2,6 +2,7 @@
 // changes afterwards reach the next search, never the running one.
 #include <gtest/gtest.h>
 #include <string>
+#include "shell/engine.h"
 #include "search/records.h"
 #include "search/search_fixture.h"
 #include "search/search_params.h"
@@ -18,7 +19,7 @@ TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   shell_state.noise = NOISE_NEVER;
   set_from_fen(&game_td->pos, START_FEN);
   search_control.depth_limit = 4;
-  tt_clear();
+  tt_clear(&engine.tt);
   prepare_search();
 
   // The GUI changes its options while the search would be running.

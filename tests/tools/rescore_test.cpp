@@ -176,15 +176,17 @@ TEST(RescoreBinary, NetworkKindSearchesWithTheNetwork) {
   ASSERT_EQ(hce_lines.size(), std::size(fens));
 
   struct Unload {
-    ~Unload() { unload_networks(); }
+    ~Unload() { unload_networks(test_networks()); }
   } unload;
   char message[NN_MESSAGE_LIMIT];
-  ASSERT_EQ(load_network_bytes(net.data(), net.size(), "test", message, sizeof message), NN_LOAD_OK) << message;
+  ASSERT_EQ(load_network_bytes(test_networks(), net.data(), net.size(), "test", message, sizeof message), NN_LOAD_OK)
+      << message;
   TestBlock b;
   int differ = 0;
   for (size_t i = 0; i < std::size(fens); i++) {
     ASSERT_EQ(set_from_fen(b.pos(), fens[i]), 0);
-    const std::string expected = std::string(fens[i]) + " sc " + std::to_string(nn_static_score(b.pos())) + ";";
+    const std::string expected = std::string(fens[i]) + " sc " +
+                                 std::to_string(nn_static_score(test_networks(), b.pos())) + ";";
     EXPECT_EQ(nn_lines[i], expected);
     differ += hce_lines[i] != nn_lines[i];
   }

@@ -48,7 +48,7 @@ TEST(TrainerMatchesEngine, ForwardPassGivesTheEngineScore) {
     for (int count : {1, 2}) {
       ASSERT_TRUE(save_nets(nets, count, path));
       char message[NN_MESSAGE_LIMIT];
-      ASSERT_EQ(load_network(path, message, sizeof message), NN_LOAD_OK) << message;
+      ASSERT_EQ(load_network(test_networks(), path, message, sizeof message), NN_LOAD_OK) << message;
       TestBlock block;
       int16_t in[NN_MAX_INPUTS];
       for (const char* fen : POSITIONS) {
@@ -60,14 +60,14 @@ TEST(TrainerMatchesEngine, ForwardPassGivesTheEngineScore) {
         int n = nn_inputs(block.pos(), c, in);
         float z = forward(nets[second ? 1 : 0], in, n, u, &act);
         float engine_u = 0;
-        const Network* chosen = nn_choose_network(block.pos(), &engine_u);
-        EXPECT_EQ(chosen == &nn_networks.nets[1], second) << fen;
+        const Network* chosen = nn_choose_network(test_networks(), block.pos(), &engine_u);
+        EXPECT_EQ(chosen == &test_networks()->nets[1], second) << fen;
         EXPECT_FLOAT_EQ(engine_u, u) << fen;
         // Same sums in a different order may move the truncated score by one.
-        EXPECT_NEAR(nn_static_score(block.pos()), nn_score_of_output(block.pos(), z), 1) << fen;
+        EXPECT_NEAR(nn_static_score(test_networks(), block.pos()), nn_score_of_output(block.pos(), z), 1) << fen;
       }
     }
-    unload_networks();
+    unload_networks(test_networks());
     std::remove(path);
   }
 }

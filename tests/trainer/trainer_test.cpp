@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include "board/see.h"
 #include "eval/endgame.h"
+#include "eval/eval_state.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/nn_inputs.h"
@@ -57,11 +59,15 @@ std::string training_file(const std::string& text) {
   return path;
 }
 
-// What scoring by the hand-crafted evaluation needs.
-void init_hand_crafted() {
+// What scoring by the hand-crafted evaluation needs: the tables and a
+// parameter set of the test's own, with the built-in values.
+std::unique_ptr<EvalState> hand_crafted_state() {
   init_for_tests();
   build_kpk_table();
-  init_eval_params();
+  auto state = std::make_unique<EvalState>();
+  ScopedTempDir empty;  // no params.txt to read
+  init_eval_params(&state->params);
+  return state;
 }
 
 TrainNet tiny_net(int piece_inputs, int outputs, uint32_t seed, int hidden1 = 8) {
@@ -343,9 +349,10 @@ TEST(TrainingFile, QuietMeansNoCaptureWinsMaterial) {
 }
 
 TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
-  init_hand_crafted();
+  const auto eval = hand_crafted_state();
   const std::string path = training_file(std::string(FENS[0]) + " ce 10; gr 1.0;\n" + FENS[1] + " ce -40; gr 0.0;\n");
   ReadOptions options;
+  options.eval_state = eval.get();
   options.hce_extra = 5;
   SampleSet set;
   ReadStats stats;
@@ -371,9 +378,10 @@ TEST(TrainingFile, ExtraPositionsCarryTheHandCraftedScoreAndNoResult) {
 }
 
 TEST(TrainingFile, ExtraPositionsAsTextAreTheOnesEncoded) {
-  init_hand_crafted();
+  const auto eval = hand_crafted_state();
   const std::string games = std::string(FENS[0]) + " ce 10; gr 1.0;\n" + FENS[1] + " ce -40; gr 0.0;\n";
   ReadOptions options;
+  options.eval_state = eval.get();
   options.hce_extra = 8;
   options.hce_walk = 6;
   options.seed = 5;
@@ -419,7 +427,7 @@ TEST(TrainingFile, ExtraPositionsAsTextAreTheOnesEncoded) {
 }
 
 TEST(TrainingFile, HandCraftedScoresOnRequest) {
-  init_hand_crafted();
+  const auto eval = hand_crafted_state();
   const std::string path =
       training_file(std::string(FENS[1]) + " ce 700; gr 1.0;\n" + FENS[2] + " ce -900; gr 0.0;\n");
   int hce[2];
@@ -433,6 +441,7 @@ TEST(TrainingFile, HandCraftedScoresOnRequest) {
   } cases[] = {{false, true}, {true, false}, {true, true}};
   for (const Case& c : cases) {
     ReadOptions options;
+    options.eval_state = eval.get();
     options.hce_score = c.score;
     options.hce_baseline = c.baseline;
     options.hce_extra = 6;
@@ -465,10 +474,11 @@ TEST(TrainingFile, HandCraftedScoresOnRequest) {
 }
 
 TEST(TrainingFile, WalksReachPositionsFartherAway) {
-  init_hand_crafted();
+  const auto eval = hand_crafted_state();
   const std::string path = training_file(std::string(FENS[0]) + " ce 10; gr 0.5;\n");
   auto most_moved = [&](int walk, uint32_t seed) {
     ReadOptions options;
+    options.eval_state = eval.get();
     options.hce_extra = 40;
     options.hce_walk = walk;
     options.seed = seed;
@@ -497,6 +507,7 @@ TEST(TrainingFile, WalksReachPositionsFartherAway) {
   EXPECT_GE(most_moved(8, 3), 4);
   // A different seed draws different walks.
   ReadOptions a, b;
+  a.eval_state = b.eval_state = eval.get();
   a.hce_extra = b.hce_extra = 10;
   a.hce_walk = b.hce_walk = 6;
   b.seed = 99;
