@@ -28,7 +28,7 @@ static void wait_for_work(bool idle) {
 }
 
 // Until the running search has published its result.
-static void wait_until_finished() {
+void wait_for_search_finished() {
   // The timed wait also covers a search run without the finished hook.
   while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
     wait_input_or_wake(SEARCH_POLL_MS, false);
@@ -89,12 +89,10 @@ void dispatch_command(char* command) {
   else console_command(command);
 }
 
-void wait_for_search_finished() { wait_until_finished(); }
-
 void wait_for_search_end() {
   uint8_t s = search_control.state.load();
   // A request that no thread has picked up yet has nothing to wait for.
-  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_until_finished();
+  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_for_search_finished();
   search_control.stop = 0;
   search_control.state = STATE_IDLE;
 }
