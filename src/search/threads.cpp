@@ -186,10 +186,10 @@ void wait_for_helpers(int threads) {
 
 // Blocks outlive their search: a helper starts the next search with its
 // evaluation caches warm and nothing to allocate. Only the blocks of threads
-// beyond the current count are freed, here, while none of them runs.
+// beyond the current count (at least 1) are freed, here, while none of them runs.
 void prepare_blocks(int threads) {
   std::lock_guard<std::mutex> guard(blocks_lock);
-  for (int i = std::max(threads, 1); i < MAX_THREADS; i++) {
+  for (int i = threads; i < MAX_THREADS; i++) {
     ThreadData* td = thread_blocks[i];
     if (!td) continue;
     release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
