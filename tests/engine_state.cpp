@@ -47,15 +47,15 @@ void reset_engine_state() {
   reader_reset(&input_reader);
   reset_search_request();
 
-  shell_state = ShellState{};
+  engine.shell_state = ShellState{};
   // The record holds atomics and cannot be assigned: a new, zeroed one takes
   // its place, as the process's static one starts.
   SearchControl& sc = search_control;
   sc.~SearchControl();
   new (&sc) SearchControl{};
   set_defaults();
-  shell_state.nn_mode = 0;  // "-use_hce": no network file is looked for
-  sc.threads = uint8_t(settings.threads);
+  engine.shell_state.nn_mode = 0;  // "-use_hce": no network file is looked for
+  sc.threads = uint8_t(engine.settings.threads);
   remember_go_base_limits();
 
   // The table keeps its block when the size is right; a test that freed or
@@ -81,6 +81,6 @@ void reset_engine_state() {
     ScopedTempDir empty;  // no params.txt to read: the built-in values
     init_eval_params(&engine.eval.params);
   }
-  settings.params_reload = 0;
+  engine.settings.params_reload = 0;
   search_snapshot = current_snapshot();
 }

@@ -41,6 +41,6 @@ class GameBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     init_for_tests();
-    shell_state.protocol = PROTOCOL_CONSOLE;
+    engine.shell_state.protocol = PROTOCOL_CONSOLE;
   }
 };

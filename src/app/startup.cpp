@@ -45,17 +45,17 @@ void set_defaults() {
   sc.increment = 0;
   sc.node_limit = 0;
   sc.target_nps = 0;
-  shell_state.noise = 0;
-  shell_state.nn_mode = 1;
-  shell_state.protocol = PROTOCOL_UCI;
-  shell_state.quit = 0;
-  default_settings = builtin_settings();
-  settings = default_settings;
+  engine.shell_state.noise = 0;
+  engine.shell_state.nn_mode = 1;
+  engine.shell_state.protocol = PROTOCOL_UCI;
+  engine.shell_state.quit = 0;
+  engine.default_settings = builtin_settings();
+  engine.settings = engine.default_settings;
 }
 
 static bool tool_needs_tuning_build() {
   return tool_mode == TOOL_TUNE || tool_mode == TOOL_TUNE2 || tool_mode == TOOL_MKTRAINDATA ||
-         shell_state.nn_mode == 2;
+         engine.shell_state.nn_mode == 2;
 }
 
 static void shutdown() {
@@ -80,31 +80,32 @@ static int run_tool() {
     case TOOL_BENCH: run_bench(20, false); return 0;
     case TOOL_PBENCH: run_bench(10, true); return 0;
     case TOOL_EPD_ANALYSIS:
-      if (!shell_state.output_file[0])
-        copy_field(shell_state.output_file, sizeof shell_state.output_file, EPD_DEFAULT_OUTPUT);
-      return run_epd_suite(shell_state.input_file, shell_state.output_file);
+      if (!engine.shell_state.output_file[0])
+        copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, EPD_DEFAULT_OUTPUT);
+      return run_epd_suite(engine.shell_state.input_file, engine.shell_state.output_file);
     case TOOL_SCAN_PGN1:
     case TOOL_SCAN_PGN2:
     case TOOL_SCAN_PGN3:
     case TOOL_SCAN_PGN4:
-      if (!shell_state.output_file[0])
-        copy_field(shell_state.output_file, sizeof shell_state.output_file, SCAN_DEFAULT_OUTPUT);
-      return scan_pgn(shell_state.pgn_file, shell_state.output_file, tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
+      if (!engine.shell_state.output_file[0])
+        copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, SCAN_DEFAULT_OUTPUT);
+      return scan_pgn(engine.shell_state.pgn_file, engine.shell_state.output_file,
+                      tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
     case TOOL_MKTUNE1:
     case TOOL_MKTUNE2:
     case TOOL_MKTUNE2_NN: {
       bool pv_end = tool_mode == TOOL_MKTUNE1;
-      shell_state.noise = NOISE_NEVER;
+      engine.shell_state.noise = NOISE_NEVER;
       // Deep searches are not what tuning files want: the default searches
       // the quiescence line alone.
       if (search_control.depth_limit > (pv_end ? MKTUNE1_DEPTH_CAP : MKTUNE2_DEPTH_CAP))
         search_control.depth_limit = 0;
-      if (!shell_state.output_file[0])
-        copy_field(shell_state.output_file, sizeof shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
-      return rescore_epd(shell_state.input_file, shell_state.output_file,
+      if (!engine.shell_state.output_file[0])
+        copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
+      return rescore_epd(engine.shell_state.input_file, engine.shell_state.output_file,
                          pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES, tool_mode == TOOL_MKTUNE2_NN);
     }
-    case TOOL_MKBOOK: return build_book(shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
+    case TOOL_MKBOOK: return build_book(engine.shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
     default: print_line("this tool is not built into this version"); return 1;
   }
 }
@@ -133,31 +134,31 @@ int engine_main(int argc, char** argv) {
   }
   if (tool_needs_tuning_build()) {
     // A GUI reads no empty line; the console keeps its blank line.
-    std::printf(shell_state.protocol == PROTOCOL_UCI ? "Need to compile with 'make ttune'\n"
-                                                     : "Need to compile with 'make ttune'\n\n");
+    std::printf(engine.shell_state.protocol == PROTOCOL_UCI ? "Need to compile with 'make ttune'\n"
+                                                            : "Need to compile with 'make ttune'\n\n");
     std::fflush(stdout);
     shutdown();
     return 1;
   }
 
-  search_control.threads = uint8_t(settings.threads);
+  search_control.threads = uint8_t(engine.settings.threads);
   size_table_for_limits();
   remember_go_base_limits();
-  search_control.hash_mb = settings.hash_mb;
+  search_control.hash_mb = engine.settings.hash_mb;
   if (!tt_alloc(&engine.tt)) {  // also draws the Zobrist keys
-    print_linef("%scannot allocate %d MB for the hash table", info_prefix(), settings.hash_mb);
+    print_linef("%scannot allocate %d MB for the hash table", info_prefix(), engine.settings.hash_mb);
     shutdown();
     return 1;
   }
 
-  if (settings.log && !log_file) open_log();
+  if (engine.settings.log && !log_file) open_log();
   // The timer resolution needs no request here: sleeps are already fine-grained.
 
-  default_settings = settings;
-  if (settings.config_file[0]) load_config_file();
+  engine.default_settings = engine.settings;
+  if (engine.settings.config_file[0]) load_config_file();
 
   init_eval_params(&engine.eval.params);
-  settings.params_reload = 0;
+  engine.settings.params_reload = 0;
 
   print_linef("Hello from %s\n", ENGINE_NAME);
 
@@ -174,12 +175,12 @@ int engine_main(int argc, char** argv) {
 
   set_from_fen(&game_td->pos, START_FEN);
   calibrate_speed();
-  init_tablebases(settings.syzygy_path);
+  init_tablebases(engine.settings.syzygy_path);
   set_from_fen(&game_td->pos, START_FEN);
-  if (shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
+  if (engine.shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
 
-  shell_state.quit = 0;
-  settings.vary_eval = 1;
+  engine.shell_state.quit = 0;
+  engine.settings.vary_eval = 1;
   supervisor_loop();
   shutdown();
   return 0;

@@ -12,6 +12,7 @@
 #include "search/snapshot.h"
 #include "shell/shell_state.h"
 #include "app/usage.h"
+#include "shell/engine.h"
 
 int tool_mode = TOOL_ENGINE;
 
@@ -65,15 +66,15 @@ int read_switches(int argc, char** argv) {
       print_version();
       return 0;
     }
-    if (is("-uci")) shell_state.protocol = PROTOCOL_UCI;
-    else if (is("-c")) shell_state.protocol = PROTOCOL_CONSOLE;
-    else if (is("-log")) settings.log = 1;
-    else if (is("-numa")) shell_state.numa = 1;
-    else if (is("-noise")) shell_state.noise = float(seconds(i));
+    if (is("-uci")) engine.shell_state.protocol = PROTOCOL_UCI;
+    else if (is("-c")) engine.shell_state.protocol = PROTOCOL_CONSOLE;
+    else if (is("-log")) engine.settings.log = 1;
+    else if (is("-numa")) engine.shell_state.numa = 1;
+    else if (is("-noise")) engine.shell_state.noise = float(seconds(i));
     else if (is("-quiet")) {
-      settings.log = 0;
-      shell_state.noise = NOISE_NEVER;
-    } else if (is("-cfg")) file_arg(i, settings.config_file, 143);
+      engine.settings.log = 0;
+      engine.shell_state.noise = NOISE_NEVER;
+    } else if (is("-cfg")) file_arg(i, engine.settings.config_file, 143);
     else if (is("-d")) {
       sc.level_moves = LEVEL_PER_MOVE;
       sc.level_time = 10000;
@@ -99,50 +100,50 @@ int read_switches(int argc, char** argv) {
       if (rate < 1) rate = 1;
       if (rate > 1e10) rate = 1e10;  // far above any machine's rate
       sc.target_nps = float(rate);
-      settings.limit_strength = 1;
-      settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));
-      std::printf("Elo= %d\n", settings.uci_elo);
+      engine.settings.limit_strength = 1;
+      engine.settings.uci_elo = int16_t(clamp_int(int64_t(150 * std::log(rate) + 1050), 0, 32767));
+      std::printf("Elo= %d\n", engine.settings.uci_elo);
       std::fflush(stdout);
-    } else if (is("-hash")) settings.hash_mb = int32_t(clamp_int(number(i), 0, 32768));
-    else if (is("-threads")) settings.threads = int16_t(clamp_int(number(i), 1, MAX_THREADS));
-    else if (is("-book")) file_arg(i, settings.own_book_file, 143);
-    else if (is("-tbpath")) file_arg(i, settings.syzygy_path, 143);
-    else if (is("-tbx")) copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
-    else if (is("-use_hce")) shell_state.nn_mode = 0;
-    else if (is("-use_nn")) shell_state.nn_mode = 1;
-    else if (is("-train_nn")) shell_state.nn_mode = 2;
-    else if (is("-dump_epd")) shell_state.nn_mode = 3;
-    else if (is("-o")) file_arg(i, shell_state.output_file, 139);
+    } else if (is("-hash")) engine.settings.hash_mb = int32_t(clamp_int(number(i), 0, 32768));
+    else if (is("-threads")) engine.settings.threads = int16_t(clamp_int(number(i), 1, MAX_THREADS));
+    else if (is("-book")) file_arg(i, engine.settings.own_book_file, 143);
+    else if (is("-tbpath")) file_arg(i, engine.settings.syzygy_path, 143);
+    else if (is("-tbx")) copy_field(engine.settings.syzygy_path, sizeof engine.settings.syzygy_path, TBX_PATH);
+    else if (is("-use_hce")) engine.shell_state.nn_mode = 0;
+    else if (is("-use_nn")) engine.shell_state.nn_mode = 1;
+    else if (is("-train_nn")) engine.shell_state.nn_mode = 2;
+    else if (is("-dump_epd")) engine.shell_state.nn_mode = 3;
+    else if (is("-o")) file_arg(i, engine.shell_state.output_file, 139);
     else if (is("-anepd")) {
       tool_mode = TOOL_EPD_ANALYSIS;
-      file_arg(i, shell_state.input_file, 139);
+      file_arg(i, engine.shell_state.input_file, 139);
     } else if (is("-scan_pgn1") || is("-scan_pgn2") || is("-scan_pgn3") || is("-scan_pgn4")) {
       tool_mode = TOOL_SCAN_PGN1 + (a[9] - '1');
-      file_arg(i, shell_state.pgn_file, 139);
+      file_arg(i, engine.shell_state.pgn_file, 139);
     } else if (is("-bench")) tool_mode = TOOL_BENCH;
     else if (is("-bench2")) tool_mode = TOOL_BENCH2;
     else if (is("-pbench")) tool_mode = TOOL_PBENCH;
     else if (is("-mkconfig")) tool_mode = TOOL_MKCONFIG;
     else if (is("-mkbook")) {
       tool_mode = TOOL_MKBOOK;
-      file_arg(i, shell_state.pgn_file, 140);
+      file_arg(i, engine.shell_state.pgn_file, 140);
     } else if (is("-mktune1") || is("-mktune2") || is("-mktune2nn")) {
       tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : is("-mktune2") ? TOOL_MKTUNE2 : TOOL_MKTUNE2_NN;
-      file_arg(i, shell_state.input_file, 140);
+      file_arg(i, engine.shell_state.input_file, 140);
     } else if (is("-mktraindata")) {
       if (argc <= 2) return 1;
       tool_mode = TOOL_MKTRAINDATA;
-      file_arg(i, shell_state.input_file, 140);
+      file_arg(i, engine.shell_state.input_file, 140);
       value(i);  // a number that nothing uses
     } else if (is("-tune") || is("-tune2")) {
       if (argc <= 4) return 1;
       tool_mode = is("-tune") ? TOOL_TUNE : TOOL_TUNE2;
-      file_arg(i, shell_state.input_file, 140);
+      file_arg(i, engine.shell_state.input_file, 140);
       value(i);
       value(i);
       if (i + 1 < argc && (argv[i + 1][0] == '0' || argv[i + 1][0] == '1')) ++i;
-      settings.hash_mb = 0;
-      copy_field(settings.syzygy_path, sizeof settings.syzygy_path, TBX_PATH);
+      engine.settings.hash_mb = 0;
+      copy_field(engine.settings.syzygy_path, sizeof engine.settings.syzygy_path, TBX_PATH);
     } else {
       // A typo must not start the engine in place of the tool that was meant.
       print_linef("unknown switch '%s' (rilk --help lists them)", a);
@@ -155,8 +156,8 @@ int read_switches(int argc, char** argv) {
 
 void size_table_for_limits() {
   int depth = search_control.depth_limit;
-  if (depth <= 7) settings.hash_mb = 1;
-  else if (depth <= 12) settings.hash_mb = 1 << (depth - 7);
+  if (depth <= 7) engine.settings.hash_mb = 1;
+  else if (depth <= 12) engine.settings.hash_mb = 1 << (depth - 7);
   uint64_t n = search_control.node_limit;
   if (n) {
     static const uint64_t bounds[] = {32000, 64000, 128000, 256000, 512000, 1024000};
@@ -166,6 +167,6 @@ void size_table_for_limits() {
       mb *= 2;
       ++k;
     }
-    settings.hash_mb = mb;
+    engine.settings.hash_mb = mb;
   }
 }

@@ -13,6 +13,7 @@
 #include "services/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void squares_text(Move m, char* out) {
 
 void print_listing(const Position* pos, const BookCandidates& cands, const BookChoice& choice) {
   char move[8];
-  if (shell_state.protocol == PROTOCOL_UCI) {
+  if (engine.shell_state.protocol == PROTOCOL_UCI) {
     // Up to 128 moves of five characters: more than print_linef holds.
     char line[64 + BOOK_MAX_CANDIDATES * 5];
     int n = std::snprintf(line, sizeof line, "info string ( book moves are: ");
@@ -39,7 +40,7 @@ void print_listing(const Position* pos, const BookCandidates& cands, const BookC
     print_line(line);
     return;
   }
-  if (shell_state.noise >= QUIET_NOISE) return;
+  if (engine.shell_state.noise >= QUIET_NOISE) return;
   double s = double(choice.weight_sum), d = double(choice.adjusted_sum);
   for (int i = 0; i < cands.count; ++i) {
     const BookEntry& e = cands.entry[i];
@@ -52,7 +53,9 @@ void print_listing(const Position* pos, const BookCandidates& cands, const BookC
   print_linef("selecting %s", move);
 }
 
-bool quiet_console() { return shell_state.protocol != PROTOCOL_UCI && shell_state.noise >= QUIET_NOISE; }
+bool quiet_console() {
+  return engine.shell_state.protocol != PROTOCOL_UCI && engine.shell_state.noise >= QUIET_NOISE;
+}
 
 void print_dropped(const Position* pos, const BookCandidates& dropped) {
   if (quiet_console()) return;
@@ -81,7 +84,7 @@ Move book_probe(Position* pos, const char* path) {
   book_drop_illegal(pos, &cands, &dropped);
   if (dropped.count) print_dropped(pos, dropped);
   BookChoice choice;
-  book_choose(cands, settings.own_book_variety, std::rand() % BOOK_RANDOM_RANGE, &choice);
+  book_choose(cands, engine.settings.own_book_variety, std::rand() % BOOK_RANDOM_RANGE, &choice);
   if (choice.chosen < 0) return MOVE_NONE;
   print_listing(pos, cands, choice);
   return polyglot_to_move_at(pos, cands.entry[choice.chosen].move);
@@ -93,8 +96,8 @@ Move game_book_move() {
   int n = td->hist_len;
   int played = game_plies(td);
   Move m = MOVE_NONE;
-  if (played < settings.own_book_depth) m = book_probe(pos, settings.own_book_file);
-  if (!m && played < settings.own_book2_depth) m = book_probe(pos, settings.own_book2_file);
+  if (played < engine.settings.own_book_depth) m = book_probe(pos, engine.settings.own_book_file);
+  if (!m && played < engine.settings.own_book2_depth) m = book_probe(pos, engine.settings.own_book2_file);
   if (!m) return MOVE_NONE;
   // Trying the move must not overwrite the move a take-back left for "]".
   StateEntry kept = td->states[n];
@@ -106,14 +109,14 @@ Move game_book_move() {
   char from[3], to[3];
   square_name(move_from(m), from);
   square_name(move_to(m), to);
-  print_linef("%s book move is %s%s", shell_state.protocol == PROTOCOL_UCI ? "info string" : "", from, to);
+  print_linef("%s book move is %s%s", engine.shell_state.protocol == PROTOCOL_UCI ? "info string" : "", from, to);
   return m;
 }
 
 void console_book(const ConsoleWords&) {
   Position* pos = &game_td->pos;
-  book_probe(pos, settings.own_book_file);
+  book_probe(pos, engine.settings.own_book_file);
   print_line("");
-  book_probe(pos, settings.own_book2_file);
+  book_probe(pos, engine.settings.own_book2_file);
   print_line("");
 }

@@ -10,6 +10,7 @@
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 bool input_eof_quits = false;
 
@@ -62,7 +63,7 @@ void process_one_command() {
     dispatch_command(command);
     return;
   }
-  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !shell_state.quit) input_ended();
+  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !engine.shell_state.quit) input_ended();
 }
 
 // The input has closed with every command run. A search with a limit of its
@@ -75,17 +76,17 @@ static void input_ended() {
     request_quit();
     return;
   }
-  shell_state.self_play = 0;                                           // nobody is left to watch it
+  engine.shell_state.self_play = 0;                                    // nobody is left to watch it
   if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) return;  // started next turn
   bool pondering = (s & ~STATE_FINISHED) == STATE_PONDERING;
-  if (pondering || search_request.until_stop || search_request.stop_at_eof) {
-    search_request.released = true;
+  if (pondering || engine.search_request.until_stop || engine.search_request.stop_at_eof) {
+    engine.search_request.released = true;
     sc.stop.store(1);
   }
 }
 
 void dispatch_command(char* command) {
-  if (shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0) uci_command(command);
+  if (engine.shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0) uci_command(command);
   else console_command(command);
 }
 
@@ -102,7 +103,7 @@ void request_quit() {
     search_control.stop = 1;
     wait_for_search_end();
   }
-  shell_state.quit = 1;
+  engine.shell_state.quit = 1;
 }
 
 void supervisor_loop() {
@@ -129,12 +130,12 @@ void supervisor_loop() {
       // to time: like an idle engine, the loop waits for input alone.
       bool quiet = after == STATE_IDLE || ((after & STATE_FINISHED) && hold_finished_search());
       // After "quit" nothing more is read.
-      if (!pending && !shell_state.quit) wait_for_work(quiet);
+      if (!pending && !engine.shell_state.quit) wait_for_work(quiet);
     } else if (stopping && (s == STATE_SEARCHING || s == STATE_PONDERING)) {
       // A stopped search is winding down: only its end is awaited.
       wait_input_or_wake(SEARCH_POLL_MS, false);
     }
-    if (shell_state.quit) return;
+    if (engine.shell_state.quit) return;
     time_check();
     s = search_control.state.load(std::memory_order_acquire);
     if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
@@ -142,7 +143,7 @@ void supervisor_loop() {
       // No bestmove while the GUI still ponders or analyses: such a search
       // waits for ponderhit or stop.
       report_finished_search();
-    if (shell_state.quit) return;
+    if (engine.shell_state.quit) return;
   }
 }
 

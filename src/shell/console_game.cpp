@@ -21,6 +21,7 @@
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 static int console_nn_eval(EvalBlock* td) { return evaluate_nn(td, 0); }
 
@@ -42,7 +43,7 @@ void print_last_move_and_eval() {
 
 void console_show_board() {
   // An edited board may be unsound; only a sound one can be evaluated.
-  if (shell_state.show_eval && !position_unsound_reason(&game_td->pos)) print_last_move_and_eval();
+  if (engine.shell_state.show_eval && !position_unsound_reason(&game_td->pos)) print_last_move_and_eval();
   print_board(&game_td->pos);
 }
 

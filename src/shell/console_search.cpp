@@ -29,12 +29,12 @@ static void request_search(const GoLimits& limits = search_limits_in_force()) {
 }
 
 void console_stop(const ConsoleWords&) {
-  search_request.released = true;
+  engine.search_request.released = true;
   search_control.stop.store(1);
 }
 
 void console_mv(const ConsoleWords&) {
-  shell_state.analysis = 0;
+  engine.shell_state.analysis = 0;
   if (console_position_playable()) request_search();
 }
 
@@ -51,16 +51,16 @@ void console_analyse(const ConsoleWords& words) {
   if (search_control.use_hash == 1 && engine.tt.entries) tt_clear(&engine.tt);
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
-  search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;
-  shell_state.analysis = 1;
+  engine.search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;
+  engine.shell_state.analysis = 1;
   request_search(limits);
 }
 
 void console_self(const ConsoleWords&) {
   if (!console_position_playable()) return;
-  shell_state.self_play = 1;
-  shell_state.analysis = 0;
-  settings.ponder = 0;
+  engine.shell_state.self_play = 1;
+  engine.shell_state.analysis = 0;
+  engine.settings.ponder = 0;
   request_search();
 }
 
@@ -116,11 +116,11 @@ void console_set(const ConsoleWords& words) {
   if (std::strcmp(name, "hash") == 0) {
     sc.use_hash = uint8_t(clamp_int(v, 0, 255));
   } else if (std::strcmp(name, "noise") == 0) {
-    shell_state.noise = float(clamp_seconds(read_float(value)));
+    engine.shell_state.noise = float(clamp_seconds(read_float(value)));
   } else if (std::strstr(name, "multipv")) {
-    settings.multipv = int16_t(clamp_int(v, 1, 255));
+    engine.settings.multipv = int16_t(clamp_int(v, 1, 255));
   } else if (std::strcmp(name, "debug") == 0) {
-    shell_state.show_eval = uint8_t(clamp_int(v, 0, 255));
+    engine.shell_state.show_eval = uint8_t(clamp_int(v, 0, 255));
   } else if (std::strcmp(name, "level") == 0) {
     sc.level_moves = uint8_t(clamp_int(v, 0, 255));
     sc.level_time = read_level_time(words.word[3]);
@@ -132,17 +132,17 @@ void console_set(const ConsoleWords& words) {
     sc.depth_limit = int8_t(clamp_int(v, -128, MAX_SEARCH_DEPTH));
   } else if (std::strcmp(name, "target_nps") == 0) {
     sc.target_nps = float(std::clamp(read_float(value), 0.0, MAX_TARGET_NPS));
-    settings.limit_strength = 1;
+    engine.settings.limit_strength = 1;
     print_linef("target_nps set to %.0f", sc.target_nps);
   } else if (std::strcmp(name, "ss") == 0) {
     if (v == 1) {
-      settings = default_settings;
+      engine.settings = engine.default_settings;
       print_line("set default personality");
     } else {
-      settings.nmp_depth = 99;
-      settings.sep_depth = 0;
-      settings.lmp_depth = 0;
-      settings.lmr_depth = 99;
+      engine.settings.nmp_depth = 99;
+      engine.settings.sep_depth = 0;
+      engine.settings.lmp_depth = 0;
+      engine.settings.lmr_depth = 99;
       print_line("selectivity set to OFF");
     }
   } else {
@@ -151,10 +151,10 @@ void console_set(const ConsoleWords& words) {
       int16_t* field;
     };
     const Named named[] = {
-        {"NMP_depth", &settings.nmp_depth}, {"SEP_depth", &settings.sep_depth},
-        {"FP_depth", &settings.fp_depth},   {"LMP_depth", &settings.lmp_depth},
-        {"LMR_depth", &settings.lmr_depth}, {"Selectivity", &settings.selectivity},
-        {"ponder", &settings.ponder},
+        {"NMP_depth", &engine.settings.nmp_depth}, {"SEP_depth", &engine.settings.sep_depth},
+        {"FP_depth", &engine.settings.fp_depth},   {"LMP_depth", &engine.settings.lmp_depth},
+        {"LMR_depth", &engine.settings.lmr_depth}, {"Selectivity", &engine.settings.selectivity},
+        {"ponder", &engine.settings.ponder},
     };
     for (const Named& n : named)
       if (std::strcmp(name, n.name) == 0) {

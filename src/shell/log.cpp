@@ -3,6 +3,7 @@
 #include <cstring>
 #include "services/output.h"
 #include "shell/settings.h"
+#include "shell/engine.h"
 
 bool echo_commands = true;
 static const char* const LOG_NAME = "rilk.log";
@@ -12,6 +13,6 @@ bool open_log() {
   if (start_log(LOG_NAME, &in_use)) return true;
   if (in_use) print_linef("%slog file in use.", info_prefix());
   else print_linef("%scannot write the log file %s (%s), logging off", info_prefix(), LOG_NAME, std::strerror(errno));
-  settings.log = 0;
+  engine.settings.log = 0;
   return false;
 }

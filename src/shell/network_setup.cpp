@@ -53,19 +53,19 @@ void describe(char* out, size_t size) {
 }  // namespace
 
 int startup_network() {
-  if (shell_state.nn_mode == 0 || std::strlen(settings.nn_file) < SHORTEST_NN_NAME) {
+  if (engine.shell_state.nn_mode == 0 || std::strlen(engine.settings.nn_file) < SHORTEST_NN_NAME) {
     print_line("using hand-crafted evaluation");
-    shell_state.nn_mode = 0;
+    engine.shell_state.nn_mode = 0;
     return 0;
   }
   char message[NN_MESSAGE_LIMIT];
-  NnLoadStatus status = load_named(settings.nn_file, message, sizeof message);
+  NnLoadStatus status = load_named(engine.settings.nn_file, message, sizeof message);
   if (status == NN_LOAD_NO_MEMORY) {
     print_line("allocating memory for net failed!");
     return 1;
   }
   if (status != NN_LOAD_OK) {
-    if (status == NN_LOAD_REJECTED) print_linef("network file %s rejected: %s", settings.nn_file, message);
+    if (status == NN_LOAD_REJECTED) print_linef("network file %s rejected: %s", engine.settings.nn_file, message);
     print_line("error loading NN");
     return 1;
   }
@@ -78,7 +78,7 @@ int startup_network() {
 
 void option_load_network(const char* previous) {
   char message[NN_MESSAGE_LIMIT];
-  NnLoadStatus status = load_named(settings.nn_file, message, sizeof message);
+  NnLoadStatus status = load_named(engine.settings.nn_file, message, sizeof message);
   if (status == NN_LOAD_OK) {
     char text[DESCRIPTION_LIMIT];
     describe(text, sizeof text);
@@ -92,18 +92,19 @@ void option_load_network(const char* previous) {
   // configuration file read before start-up's network step, or the
   // hand-crafted evaluation) the name stays for start-up or Use_NN_eval to
   // try, and to refuse with their own message.
-  if (network_ready(&engine.eval.networks)) std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", previous);
+  if (network_ready(&engine.eval.networks))
+    std::snprintf(engine.settings.nn_file, sizeof engine.settings.nn_file, "%s", previous);
 }
 
 bool network_for_option() {
   if (network_ready(&engine.eval.networks)) return true;
-  if (std::strlen(settings.nn_file) < SHORTEST_NN_NAME) return false;
+  if (std::strlen(engine.settings.nn_file) < SHORTEST_NN_NAME) return false;
   char message[NN_MESSAGE_LIMIT];
-  return load_named(settings.nn_file, message, sizeof message) == NN_LOAD_OK;
+  return load_named(engine.settings.nn_file, message, sizeof message) == NN_LOAD_OK;
 }
 
 void print_network_in_use() {
-  if (shell_state.nn_mode != 0 && network_ready(&engine.eval.networks)) {
+  if (engine.shell_state.nn_mode != 0 && network_ready(&engine.eval.networks)) {
     char text[DESCRIPTION_LIMIT];
     describe(text, sizeof text);
     print_linef("info string evaluation: network %s", text);

@@ -61,7 +61,7 @@ void resize_hash(int mb) {
   if (!tt_alloc(&engine.tt)) {
     int kept = int(engine.tt.entries / 65536);
     search_control.hash_mb = kept;
-    settings.hash_mb = kept;
+    engine.settings.hash_mb = kept;
     print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", mb, kept);
     return;
   }
@@ -75,7 +75,7 @@ void run_effect(OptionEffect effect, const OptionChange& change) {
   switch (effect) {
     case EFFECT_NONE: break;
     case EFFECT_READ_CONFIG:
-      if (settings.config_file[0]) read_config_file(change.config_depth);  // an empty path names no file
+      if (engine.settings.config_file[0]) read_config_file(change.config_depth);  // an empty path names no file
       break;
     case EFFECT_RESIZE_HASH: resize_hash(change.number); break;
     case EFFECT_SET_THREADS: search_control.threads = uint8_t(change.number); break;
@@ -84,11 +84,11 @@ void run_effect(OptionEffect effect, const OptionChange& change) {
       print_line("info string Hash table cleared");
       break;
     case EFFECT_LOAD_NETWORK: option_load_network(change.previous); break;
-    case EFFECT_EVAL_MODE: shell_state.nn_mode = uint8_t(change.number); break;
+    case EFFECT_EVAL_MODE: engine.shell_state.nn_mode = uint8_t(change.number); break;
     case EFFECT_OPEN_LOG:
       if (change.number && !log_file) open_log();  // prints "log file in use." and turns logging off on failure
       break;
-    case EFFECT_LOAD_TABLES: init_tablebases(settings.syzygy_path); break;
+    case EFFECT_LOAD_TABLES: init_tablebases(engine.settings.syzygy_path); break;
   }
 }
 
@@ -113,10 +113,10 @@ void apply_row(const OptionRow& row, const char* name, const char* value, int co
     if (row.type == OPTION_SPIN && !read_number_value(name, value, row.min, row.max, &v)) return;
     v = settle(row.effect, v);
     print_linef("info string %s set to %d", name, v);
-    if (row.field.kind == FIELD_NUMBER) row.field.set(settings, v);
+    if (row.field.kind == FIELD_NUMBER) row.field.set(engine.settings, v);
     change.number = v;
   } else if (row.type == OPTION_STRING) {
-    char* field = row.field.text(settings);
+    char* field = row.field.text(engine.settings);
     copy_field(previous, sizeof previous, field);
     const char* said = row.said ? row.said : row.name;
     // The whole name or nothing: a cut one would name another file.
@@ -157,11 +157,11 @@ void apply_config_line(char* line, int depth) {
 // through ConfigFilePath, even itself: the chain is bounded.
 int read_config_file(int depth) {
   if (depth >= CONFIG_NESTING_LIMIT) {
-    print_linef("info string configuration files nested too deeply, '%s' not read", settings.config_file);
+    print_linef("info string configuration files nested too deeply, '%s' not read", engine.settings.config_file);
     return 0;
   }
-  char path[sizeof settings.config_file];
-  copy_field(path, sizeof path, settings.config_file);
+  char path[sizeof engine.settings.config_file];
+  copy_field(path, sizeof path, engine.settings.config_file);
   // A device such as /dev/zero would feed lines without end, a pipe block the open.
   // Only a named file is read, so a missing one is a mistake worth a line too.
   InputFileStatus status;
@@ -176,8 +176,8 @@ int read_config_file(int depth) {
   // The rest of an over-long line is dropped.
   while (read_bounded_line(f, line, sizeof line, &cut)) apply_config_line(line, depth + 1);
   std::fclose(f);
-  settings.params_reload = 1;
-  default_settings = settings;
+  engine.settings.params_reload = 1;
+  engine.default_settings = engine.settings;
   return 1;
 }
 

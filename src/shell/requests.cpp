@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 void calibrate_speed() {
   SearchControl& sc = search_control;
@@ -57,39 +58,35 @@ void calibrate_speed() {
   print_linef("info string et= %.3f, calibration nps= %0.0f", elapsed, sc.calib_nps);
 }
 
-SearchRequest search_request;
-
-static char refusal[160];
-
-const char* game_refusal() { return refusal; }
+const char* game_refusal() { return engine.refusal; }
 
 void reset_search_request() {
-  search_request = SearchRequest{};
-  refusal[0] = 0;
+  engine.search_request = SearchRequest{};
+  engine.refusal[0] = 0;
 }
-void set_game_refusal(const char* reason) { copy_field(refusal, sizeof refusal, reason ? reason : ""); }
+void set_game_refusal(const char* reason) { copy_field(engine.refusal, sizeof engine.refusal, reason ? reason : ""); }
 
 void request_search(const GoLimits& limits, uint8_t state) {
-  search_request.limits = limits;
+  engine.search_request.limits = limits;
   search_control.state.store(state, std::memory_order_relaxed);
 }
 
 void start_requested_search() {
   SearchControl& sc = search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
-  search_request.released = false;
-  search_request.final_shown = false;
-  search_take_limits(search_request.limits);
+  engine.search_request.released = false;
+  engine.search_request.final_shown = false;
+  search_take_limits(engine.search_request.limits);
   prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
-  bool& null_answer = search_request.null_answer;
-  null_answer = refusal[0] != 0 && shell_state.protocol == PROTOCOL_UCI;
-  if (null_answer) print_linef("info string no search: %s", refusal);
+  bool& null_answer = engine.search_request.null_answer;
+  null_answer = engine.refusal[0] != 0 && engine.shell_state.protocol == PROTOCOL_UCI;
+  if (null_answer) print_linef("info string no search: %s", engine.refusal);
   const char* unsound = null_answer ? nullptr : position_unsound_reason(&game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   // Analysis wants the search's view, not an instant answer from the book.
-  bool wants_move = requested == STATE_GO_REQUESTED && !shell_state.analysis;
-  Move book = wants_move && settings.own_book && !unsound && !null_answer ? game_book_move() : MOVE_NONE;
+  bool wants_move = requested == STATE_GO_REQUESTED && !engine.shell_state.analysis;
+  Move book = wants_move && engine.settings.own_book && !unsound && !null_answer ? game_book_move() : MOVE_NONE;
   if (book) {
     // Played at once: no search ran, so nothing of an earlier one may be reported.
     sc.pv[1] = book;
@@ -114,47 +111,47 @@ void start_requested_search() {
 // The result lines before the answer. A root without a legal move has no
 // line of its own: a GUI still gets its score, mated or drawn.
 static void show_final_lines() {
-  if (search_request.null_answer) return;
+  if (engine.search_request.null_answer) return;
   report_final_info();
   SearchControl& sc = search_control;
   Position* pos = &game_td->pos;
-  if (shell_state.protocol != PROTOCOL_UCI || sc.result_depth < 1 || sc.pv[1] || first_legal_move(pos)) return;
+  if (engine.shell_state.protocol != PROTOCOL_UCI || sc.result_depth < 1 || sc.pv[1] || first_legal_move(pos)) return;
   bool mated = is_attacked(pos, pos->king_sq[pos->side], pos->side ^ 1);
   print_line(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
 }
 
 bool hold_finished_search() {
   uint8_t s = search_control.state.load(std::memory_order_acquire);
-  if (!(s & STATE_FINISHED) || search_request.released) return false;
-  if (s != (STATE_PONDERING | STATE_FINISHED) && !search_request.until_stop) return false;
-  if (!search_request.final_shown) {
+  if (!(s & STATE_FINISHED) || engine.search_request.released) return false;
+  if (s != (STATE_PONDERING | STATE_FINISHED) && !engine.search_request.until_stop) return false;
+  if (!engine.search_request.final_shown) {
     show_final_lines();
-    search_request.final_shown = true;
+    engine.search_request.final_shown = true;
   }
   return true;
 }
 
 void report_finished_search() {
   SearchControl& sc = search_control;
-  if (!search_request.final_shown) show_final_lines();
+  if (!engine.search_request.final_shown) show_final_lines();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
   // A search stopped before its first root result still answers with a legal move.
   if (!best) best = search_fallback_move();
   if (!best) best = first_legal_move(&game_td->pos);
-  if (search_request.null_answer) {
+  if (engine.search_request.null_answer) {
     best = MOVE_NONE;
     print_bestmove(best, MOVE_NONE);
-  } else if (shell_state.protocol == PROTOCOL_UCI) {
+  } else if (engine.shell_state.protocol == PROTOCOL_UCI) {
     print_bestmove(best, ponder);
   } else {
     report_console_result(best);
   }
-  search_request = SearchRequest{};
+  engine.search_request = SearchRequest{};
   sc.stop.store(0, std::memory_order_relaxed);
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 
-  if (shell_state.self_play) {
+  if (engine.shell_state.self_play) {
     int side = game_td->pos.side;
     GoLimits next = search_limits_in_force();
     next.clock[side] = next.clock[side] + next.increment - sc.elapsed.load(std::memory_order_relaxed);
@@ -166,7 +163,7 @@ void report_finished_search() {
       request_search(next, STATE_GO_REQUESTED);
     } else {
       search_take_limits(next);
-      shell_state.self_play = 0;
+      engine.shell_state.self_play = 0;
     }
   }
 }
@@ -182,7 +179,7 @@ void end_search_with_report() {
     return;
   }
   if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
-  search_request.released = true;
+  engine.search_request.released = true;
   sc.stop.store(1, std::memory_order_relaxed);
   wait_for_search_finished();
   report_finished_search();

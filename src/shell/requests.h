@@ -19,7 +19,15 @@ struct SearchRequest {
   GoLimits limits;
 };
 
-extern SearchRequest search_request;
+// Limits a "go" does not name come from the command line, never from an
+// earlier "go": a "go nodes 1000" must not cap the next timed search.
+struct GoBase {
+  int8_t depth_limit = MAX_SEARCH_DEPTH;
+  uint64_t node_limit = 0;
+};
+
+// Room for the reason a game was refused.
+constexpr int REFUSAL_SIZE = 160;
 
 // Why the game could not be set up as the GUI described it ("" when it was):
 // a "go" then answers "bestmove 0000" rather than a move of another game.

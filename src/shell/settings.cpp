@@ -2,9 +2,6 @@
 #include "platform/numbers.h"
 #include "shell/option_table.h"
 
-Settings settings;
-Settings default_settings;
-
 Settings builtin_settings() {
   Settings s{};
   for (const OptionRow& row : option_rows()) {

@@ -41,8 +41,5 @@ struct Settings {
   int16_t lmr_depth;
 };
 
-extern Settings settings;
-extern Settings default_settings;
-
 // The built-in defaults of every field, from the option table.
 Settings builtin_settings();

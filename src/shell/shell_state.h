@@ -18,5 +18,3 @@ struct ShellState {
   char pgn_file[150];
   char output_file[150];
 };
-
-extern ShellState shell_state;

@@ -9,16 +9,17 @@
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 SearchSnapshot current_snapshot() {
   SearchSnapshot s{};
   for (const OptionRow& row : option_rows())
-    if (row.feeds) s.*row.feeds = int16_t(row.field.get(settings));
+    if (row.feeds) s.*row.feeds = int16_t(row.field.get(engine.settings));
   // What the options do not hold as numbers of Settings.
-  s.eval_mode = shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
-  s.vary_eval = settings.vary_eval && game_td && game_plies(game_td) > 1;
-  s.noise = shell_state.noise;
-  s.uci = shell_state.protocol == PROTOCOL_UCI;
+  s.eval_mode = engine.shell_state.nn_mode != 0 ? EVAL_NN : EVAL_HCE;
+  s.vary_eval = engine.settings.vary_eval && game_td && game_plies(game_td) > 1;
+  s.noise = engine.shell_state.noise;
+  s.uci = engine.shell_state.protocol == PROTOCOL_UCI;
   return s;
 }
 
@@ -30,11 +31,11 @@ void prepare_search() {
   // The strength limit as the set-up resolved it stays in force; the
   // measured strength it falls back to stays the search's own, never an
   // option value a GUI would see.
-  settings.limit_strength = search_snapshot.limit_strength;
-  if (settings.params_reload) {
+  engine.settings.limit_strength = search_snapshot.limit_strength;
+  if (engine.settings.params_reload) {
     print_line("info string setting eval params...");
     rebuild_eval_params();
-    settings.params_reload = 0;
+    engine.settings.params_reload = 0;
   }
   report_search_notes();
 }
@@ -43,9 +44,9 @@ void report_root_eval() {
   Position* pos = &game_td->pos;
   int side = pos->side;
   // In check the root is not scored, so there is nothing to report.
-  if (!shell_state.show_eval || pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64 ||
+  if (!engine.shell_state.show_eval || pos->king_sq[WHITE] >= 64 || pos->king_sq[BLACK] >= 64 ||
       is_attacked(pos, pos->king_sq[side], side ^ 1))
     return;
   game_td->eval_options = search_eval_options();
-  evaluate_hce(game_td, side, 1, 0, shell_state.show_eval);
+  evaluate_hce(game_td, side, 1, 0, engine.shell_state.show_eval);
 }

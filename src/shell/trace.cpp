@@ -7,6 +7,7 @@
 #include "services/output.h"
 #include "shell/output_rules.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 static constexpr const char* TRACE_FILE = "trace.txt";
 static FILE* trace_file = nullptr;
@@ -17,12 +18,13 @@ static std::mutex trace_lock;
 
 void trace_move(const Position* pos, Move move) {
   // Only search threads are traced, not moves played on the game itself.
-  if (shell_state.trace_level == 0 || !pos->thread || thread_of(pos)->thread_index == GAME_THREAD_INDEX) return;
+  if (engine.shell_state.trace_level == 0 || !pos->thread || thread_of(pos)->thread_index == GAME_THREAD_INDEX)
+    return;
   std::lock_guard<std::mutex> guard(trace_lock);
   if (!trace_file) return;  // opened, or refused, when the level was set
   const ThreadData* td = thread_of(pos);
   int ply = td->ply;
-  if (ply > shell_state.trace_level || ply < 0 || ply >= MAX_PLY) return;
+  if (ply > engine.shell_state.trace_level || ply < 0 || ply >= MAX_PLY) return;
   int depth = td->plies[ply].depth;
   int iteration = td->iter_depth;
   if (iteration > last_iteration) std::fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", iteration);
@@ -57,6 +59,6 @@ void set_trace_level(int level) {
       level = 0;
     }
   }
-  shell_state.trace_level = uint8_t(level);
-  trace_hook = shell_state.trace_level ? trace_move : nullptr;
+  engine.shell_state.trace_level = uint8_t(level);
+  trace_hook = engine.shell_state.trace_level ? trace_move : nullptr;
 }

@@ -11,9 +11,10 @@
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 static void uci_uci(char*) {
-  shell_state.protocol = PROTOCOL_UCI;
+  engine.shell_state.protocol = PROTOCOL_UCI;
   uci_print_identity_and_options();
 }
 
@@ -25,7 +26,7 @@ static void uci_setoption(char* args) {
   char name[OPTION_NAME_LIMIT + 1], value[OPTION_VALUE_LIMIT + 1];
   parse_setoption(args, name, value);
   if (name[0]) apply_option(name, value);
-  default_settings = settings;
+  engine.default_settings = engine.settings;
 }
 
 static void uci_newgame(char*) { uci_ucinewgame(); }
@@ -42,7 +43,7 @@ static void uci_ponderhit(char*) {
 
 static void uci_stop(char*) {
   if (search_control.state.load() == STATE_IDLE) return;
-  search_request.released = true;
+  engine.search_request.released = true;
   search_control.stop = 1;
 }
 
@@ -63,7 +64,7 @@ static const UciCommand UCI_COMMANDS[] = {
 
 void uci_command(char* line) {
   if (line[0] == 0 || line[0] == '\n') return;
-  if (echo_commands && settings.log) {
+  if (echo_commands && engine.settings.log) {
     char buf[LINE_LIMIT + 8];
     std::snprintf(buf, sizeof buf, "CMD: %s", line);
     log_only(buf);

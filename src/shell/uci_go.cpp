@@ -10,6 +10,7 @@
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 // Value word after a keyword and its separator, or null when the keyword is absent.
 static const char* keyword_value(const char* args, const char* keyword) {
@@ -57,23 +58,15 @@ static float seconds_from_ms(const char* word) { return float(clamp_seconds(read
 // A "go" with no time of its own: the clock is no bound on it.
 constexpr float UNTIMED_SECONDS = 1e7f;
 
-// Limits a "go" does not name come from the command line, never from an
-// earlier "go": a "go nodes 1000" must not cap the next timed search.
-struct GoBase {
-  int8_t depth_limit;
-  uint64_t node_limit;
-};
-static GoBase go_base = {MAX_SEARCH_DEPTH, 0};
-
-void remember_go_base_limits() { go_base = {search_control.depth_limit, search_control.node_limit}; }
+void remember_go_base_limits() { engine.go_base = {search_control.depth_limit, search_control.node_limit}; }
 
 GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
   GoCommand go{};
   GoLimits& l = go.limits;
   l = in_force;
   l.level_moves = LEVEL_WHOLE_GAME;
-  l.depth_limit = go_base.depth_limit;
-  l.node_limit = go_base.node_limit;
+  l.depth_limit = engine.go_base.depth_limit;
+  l.node_limit = engine.go_base.node_limit;
   l.increment = 0;
   int side = pos ? pos->side : 0;
   const char* v;
@@ -124,8 +117,8 @@ void uci_go(const char* args) {
   // Every "go" gets its "bestmove": one still running answers before the next starts.
   end_search_with_report();
   GoCommand go = parse_go(args, search_limits_in_force(), game_td ? &game_td->pos : nullptr);
-  shell_state.analysis = go.infinite;
-  search_request.until_stop = go.infinite;
-  search_request.stop_at_eof = go.infinite;
+  engine.shell_state.analysis = go.infinite;
+  engine.search_request.until_stop = go.infinite;
+  engine.search_request.stop_at_eof = go.infinite;
   request_search(go.limits, go.ponder ? STATE_PONDER_REQUESTED : STATE_GO_REQUESTED);
 }

@@ -6,18 +6,19 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 static int shown_number(const OptionRow& row) {
   switch (row.shown) {
-    case SHOWN_EVAL_MODE: return shell_state.nn_mode != 0;
-    case SHOWN_IN_USE: return row.field.get(settings);
+    case SHOWN_EVAL_MODE: return engine.shell_state.nn_mode != 0;
+    case SHOWN_IN_USE: return row.field.get(engine.settings);
     case SHOWN_DEFAULTS: break;
   }
-  return row.field.get(default_settings);
+  return row.field.get(engine.default_settings);
 }
 
 static const char* shown_text(const OptionRow& row) {
-  return row.field.text(row.shown == SHOWN_IN_USE ? settings : default_settings);
+  return row.field.text(row.shown == SHOWN_IN_USE ? engine.settings : engine.default_settings);
 }
 
 static void print_option(const OptionRow& row) {

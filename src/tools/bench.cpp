@@ -45,7 +45,7 @@ constexpr float BENCH_MOVE_SECONDS = 99;
 
 void run_bench(int count, bool main_thread_search) {
   SearchControl& sc = search_control;
-  shell_state.noise = NOISE_NEVER;
+  engine.shell_state.noise = NOISE_NEVER;
   GoLimits limits = search_limits_in_force();
   limits.level_time = BENCH_MOVE_SECONDS;
   if (limits.depth_limit > BENCH_DEPTH_KEPT) limits.depth_limit = BENCH_DEPTH;
@@ -73,9 +73,9 @@ void run_bench(int count, bool main_thread_search) {
     total_nodes += sc.totals[TOTAL_NODES];
     total_time += elapsed;
     print_linef("pos %2d: %6.2f seconds", i, elapsed);
-    if (shell_state.quit) break;
+    if (engine.shell_state.quit) break;
   }
   print_linef("total time= %0.2f seconds, nodes= %llu, nps= %.0f", total_time,
               static_cast<unsigned long long>(total_nodes), double(total_nodes) / total_time);
-  shell_state.quit = 1;
+  engine.shell_state.quit = 1;
 }

@@ -102,7 +102,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
   print_linef("Analyzing %s...", input_path);
   if (sc.depth_limit <= NO_HASH_DEPTH) sc.use_hash = 0;
   const GoLimits limits = search_limits_in_force();
-  bool quiet = shell_state.noise >= QUIET_NOISE;
+  bool quiet = engine.shell_state.noise >= QUIET_NOISE;
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit > NO_SLEEP_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
   SuiteTotals t;
@@ -125,7 +125,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     uint64_t key = game_td->pos.key;
     if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(limits, wait);
-    bool quit = shell_state.quit;
+    bool quit = engine.shell_state.quit;
     // A command read during the search may have set up another game.
     if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);
 

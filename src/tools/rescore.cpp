@@ -100,11 +100,11 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   FILE* out = replaced.f;
   print_linef("Creating file %s", out_path);
   SearchControl& sc = search_control;
-  if (!keep_evaluation) shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
+  if (!keep_evaluation) engine.shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
   if (sc.depth_limit < NO_HASH_DEPTH) sc.use_hash = 0;
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
   // Both kinds score a table position by its result.
-  init_tablebases(settings.syzygy_path);
+  init_tablebases(engine.settings.syzygy_path);
   const GoLimits limits = search_limits_in_force();
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
@@ -134,7 +134,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
 
     if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
     run_tool_search(limits, wait);
-    bool quit = shell_state.quit;
+    bool quit = engine.shell_state.quit;
     // A command read meanwhile may have set up another game.
     set_from_fen(pos, r.position);
     int s = table_adjusted(sc.score.load(std::memory_order_relaxed), root_table_result(pos));

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -135,16 +136,16 @@ TEST(Fen, LenientReadingAndCastlingCheck) {
   EXPECT_EQ(b.pos()->king_sq[0], NO_SQUARE);
   EXPECT_EQ(b.pos()->castle, 0);
   // A notice like any other: "info string" first for a GUI, bare at the console.
-  int16_t protocol = shell_state.protocol;
-  shell_state.protocol = PROTOCOL_UCI;
+  int16_t protocol = engine.shell_state.protocol;
+  engine.shell_state.protocol = PROTOCOL_UCI;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), "4k3/8/8/8/8/8/8/4K3 w KQkq -"));
   std::string out = testing::internal::GetCapturedStdout();
-  shell_state.protocol = protocol;
+  engine.shell_state.protocol = protocol;
   EXPECT_EQ(out, "Illegal EPD - 4k3/8/8/8/8/8/8/4K3 w KQkq -\n");
   EXPECT_EQ(b.pos()->castle, 15);
   // Rights kept from such a text never produce a castling without its rook.
@@ -203,12 +204,12 @@ TEST(Fen, FieldCornerCases) {
   }
   // A refused text is echoed whole, not cut short.
   std::string long_text = "4k3/8/8/8/8/8/8/4K3 w KQ - " + std::string(600, 'x');
-  int16_t protocol = shell_state.protocol;
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  int16_t protocol = engine.shell_state.protocol;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, set_from_fen(b.pos(), long_text.c_str()));
   std::string out = testing::internal::GetCapturedStdout();
-  shell_state.protocol = protocol;
+  engine.shell_state.protocol = protocol;
   EXPECT_EQ(out, "Illegal EPD - " + long_text + "\n");
 }
 

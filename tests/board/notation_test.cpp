@@ -11,6 +11,7 @@
 #include "shell/output_rules.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_F(Notation, CoordinateText) {
   move_to_text(mv("b2", "b1", PROMO_ROOK), buf, MOVE_TEXT_UCI);
   EXPECT_STREQ("b2b1r", buf);
   // The shell's style follows the protocol.
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   EXPECT_EQ(MOVE_TEXT_CONSOLE, move_text_style());
-  shell_state.protocol = PROTOCOL_UCI;
+  engine.shell_state.protocol = PROTOCOL_UCI;
   EXPECT_EQ(MOVE_TEXT_UCI, move_text_style());
 }
 
@@ -165,7 +166,7 @@ TEST_F(Notation, Promotions) {
   EXPECT_EQ("e8=N", t.san);
   EXPECT_EQ("exd8=Q", texts(mv("e7", "d8", PROMO_QUEEN)).san);
   EXPECT_EQ("ed=R", texts(mv("e7", "d8", PROMO_ROOK)).san_file);
-  shell_state.protocol = PROTOCOL_UCI;
+  engine.shell_state.protocol = PROTOCOL_UCI;
   EXPECT_EQ("e7e8=N", texts(mv("e7", "e8", PROMO_KNIGHT)).coord) << "SAN coord text has one form";
   for (const char* in : {"e8=Q", "e8q", "e8Q", "e8=q", "e7e8q", "e7e8=Q"})
     EXPECT_EQ(mv("e7", "e8", PROMO_QUEEN), parsed(in)) << in;

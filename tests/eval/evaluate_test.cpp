@@ -12,6 +12,7 @@
 #include "shell/snapshot.h"
 #include "eval_positions.h"
 #include "hce_test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -137,18 +138,18 @@ TEST(Evaluate, ContemptFavoursTheRootSideUnlessAnalysing) {
     b.td->eval_options = current_eval_options();
     return b.eval(fen);
   };
-  settings.contempt = 20;
+  engine.settings.contempt = 20;
   search_control.side_at_start = WHITE;
   search_control.target_time = 10.0f;
   EXPECT_EQ(eval(START_FEN), 41);
   EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
   search_control.side_at_start = BLACK;
   EXPECT_EQ(eval(START_FEN), 1);
-  settings.contempt = -20;  // a negative value is measured on the other colour's material
+  engine.settings.contempt = -20;  // a negative value is measured on the other colour's material
   EXPECT_EQ(eval(START_FEN), 41);
   search_control.target_time = 100000.0f;
   EXPECT_EQ(eval(START_FEN), 21);
-  settings.contempt = 0;
+  engine.settings.contempt = 0;
   search_control.target_time = 0;
   search_control.side_at_start = WHITE;
 }

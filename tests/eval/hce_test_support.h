@@ -12,13 +12,14 @@
 #include "eval/eval_state.h"
 #include "eval/params.h"
 #include "shell/settings.h"
+#include "shell/engine.h"
 
 // Builds the built-in parameters into `state`.
 inline void init_eval_for_tests(EvalState* state) {
   init_for_tests();
   ScopedTempDir dir;
   init_eval_params(&state->params);
-  settings.contempt = 0;
+  engine.settings.contempt = 0;
 }
 
 // A block that evaluates with a parameter set of its own.

@@ -77,7 +77,7 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
   const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
   for (const Case& c : cases) {
     prepare_search_globals();
-    settings.*c.field = c.value;
+    engine.settings.*c.field = c.value;
     set_from_fen(&game_td->pos, fen);
     search_control.depth_limit = 6;
     tt_clear(&engine.tt);

@@ -8,6 +8,7 @@
 #include "search/shared_access.h"
 #include "search_fixture.h"
 #include "platform/platform.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   EXPECT_NEAR(p.lmr_table[10][10], std::log(10.0) * std::log(10.0) * 0.44 - 0.5, 1e-5);
   EXPECT_FLOAT_EQ(p.lmr_table[31][31], 3.0f);  // capped
 
-  settings.selectivity = 50;
+  engine.settings.selectivity = 50;
   apply_settings();
   EXPECT_EQ(p.bp_margin, 40);
   EXPECT_NEAR(p.lmr_table[10][10], (std::log(10.0) * std::log(10.0) * 0.44 - 0.5) * 0.5, 1e-5);
 
-  settings.selectivity = 0;
+  engine.settings.selectivity = 0;
   apply_settings();
   EXPECT_EQ(p.nmp_depth, 100);
   EXPECT_EQ(p.lmr_depth, 100);
@@ -38,10 +39,10 @@ TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   EXPECT_EQ(p.bp_margin, 5000);
 
   // Depth settings beyond the margin tables are held at their last entry.
-  settings.selectivity = 100;
-  settings.fp_depth = 40;
-  settings.sep_depth = 12;
-  settings.lmp_depth = 99;
+  engine.settings.selectivity = 100;
+  engine.settings.fp_depth = 40;
+  engine.settings.sep_depth = 12;
+  engine.settings.lmp_depth = 99;
   apply_settings();
   EXPECT_EQ(p.fp_depth, 11);
   EXPECT_EQ(p.sep_depth, 11);
@@ -67,7 +68,7 @@ TEST(SearchParams, PrintedTables) {
 
   // Printing derives its own copy: a running search keeps the tables it started with.
   apply_settings();
-  settings.selectivity = 0;
+  engine.settings.selectivity = 0;
   testing::internal::CaptureStdout();
   print_search_params();
   out = testing::internal::GetCapturedStdout();
@@ -75,7 +76,7 @@ TEST(SearchParams, PrintedTables) {
   EXPECT_EQ(search_params.bp_margin, 15);
   EXPECT_EQ(search_params.lmr_depth, 3);
   EXPECT_FLOAT_EQ(search_params.lmr_table[31][31], 3.0f);
-  settings.selectivity = 100;
+  engine.settings.selectivity = 100;
 }
 
 struct Budget {
@@ -106,7 +107,7 @@ TEST(TimeBudget, Cases) {
     sc.moves_to_go = int16_t(c.moves_to_go);
     sc.clock[0] = sc.clock[1] = c.clock;
     sc.increment = c.increment;
-    settings.ponder = int16_t(c.ponder);
+    engine.settings.ponder = int16_t(c.ponder);
     sc.calib_elo = float(c.uci_elo);
     prepare_search();
     EXPECT_NEAR(sc.target_time, c.expected, 1e-3) << c.clock << " " << c.moves_made;

@@ -21,7 +21,7 @@
 // search limited by depth only, a fixed calibration.
 inline void prepare_search_globals() {
   SearchControl& sc = search_control;
-  shell_state.noise = NOISE_NEVER;  // no progress lines
+  engine.shell_state.noise = NOISE_NEVER;  // no progress lines
   sc.level_moves = 1;
   sc.level_time = 1000;
   sc.calib_nps = 1e6f;

@@ -21,6 +21,7 @@
 #include "temp_dir.h"
 #include "shell_fixture.h"
 #include "test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ class BookProbe : public ::testing::Test {
   void SetUp() override {
     prepare_shell_globals();
     game_td->hist_len = 0;
-    saved_noise_ = shell_state.noise;
-    shell_state.noise = 0;
+    saved_noise_ = engine.shell_state.noise;
+    engine.shell_state.noise = 0;
     dir_ = make_temp_dir();
   }
-  void TearDown() override { shell_state.noise = saved_noise_; }
+  void TearDown() override { engine.shell_state.noise = saved_noise_; }
 
   std::string book(const char* name, const std::vector<BookEntry>& entries) {
     std::string path = dir_ + "/" + name;
@@ -80,7 +81,7 @@ TEST_F(BookProbe, UciListsTheWeightedMovesOnOneLine) {
 }
 
 TEST_F(BookProbe, ConsoleListsCountsAndShares) {
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   std::string path =
       book("b.bin", {{START, book_move_code("e2", "e4"), 3, 0}, {START, book_move_code("d2", "d4"), 1, 0}});
   Move m;
@@ -91,7 +92,7 @@ TEST_F(BookProbe, ConsoleListsCountsAndShares) {
             "  d2d4  cnt=     1, weight= 25.00% -> 25.00%\n"
             "selecting " +
                 chosen + "\n");
-  shell_state.noise = 9999;
+  engine.shell_state.noise = 9999;
   EXPECT_EQ(probe_output(path, &m), "");
   EXPECT_NE(m, MOVE_NONE);
 }
@@ -142,14 +143,14 @@ TEST_F(BookProbe, FirstAndSecondBookByGameLength) {
       {"", 24, 2, {}, "d2d4"},                             // no first book
       {a, 24, 0, {"e2e4"}, ""},                            // first book has nothing, second is off
   };
-  shell_state.noise = 9999;
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.noise = 9999;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   for (const Case& c : cases) {
     play(c.moves);
-    copy_field(settings.own_book_file, sizeof settings.own_book_file, c.file1.c_str());
-    copy_field(settings.own_book2_file, sizeof settings.own_book2_file, b.c_str());
-    settings.own_book_depth = int16_t(c.depth1);
-    settings.own_book2_depth = int16_t(c.depth2);
+    copy_field(engine.settings.own_book_file, sizeof engine.settings.own_book_file, c.file1.c_str());
+    copy_field(engine.settings.own_book2_file, sizeof engine.settings.own_book2_file, b.c_str());
+    engine.settings.own_book_depth = int16_t(c.depth1);
+    engine.settings.own_book2_depth = int16_t(c.depth2);
     testing::internal::CaptureStdout();
     Move m = game_book_move();
     std::string out = testing::internal::GetCapturedStdout();
@@ -163,7 +164,7 @@ TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
   char before[128];
   write_fen(&game_td->pos, before, 1);
   std::string path = book("b.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});
-  copy_field(settings.own_book_file, sizeof settings.own_book_file, path.c_str());
+  copy_field(engine.settings.own_book_file, sizeof engine.settings.own_book_file, path.c_str());
   const Move redo = mv("a7", "a6");
   game_td->states[7].move = redo;
   testing::internal::CaptureStdout();
@@ -179,7 +180,7 @@ TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
   // One move earlier the same kind of book move is fine.
   play({"g1f3", "g8f6", "f3g1"});
   path = book("c.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});
-  copy_field(settings.own_book_file, sizeof settings.own_book_file, path.c_str());
+  copy_field(engine.settings.own_book_file, sizeof engine.settings.own_book_file, path.c_str());
   testing::internal::CaptureStdout();
   m = game_book_move();
   testing::internal::GetCapturedStdout();
@@ -187,13 +188,13 @@ TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
 }
 
 TEST_F(BookProbe, ConsoleBookListsBothBooks) {
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   std::string a = book("a.bin", {{START, book_move_code("e2", "e4"), 1, 0}});
   std::string b = book("b.bin", {{START, book_move_code("c2", "c4"), 1, 0}});
-  copy_field(settings.own_book_file, sizeof settings.own_book_file, a.c_str());
-  copy_field(settings.own_book2_file, sizeof settings.own_book2_file, b.c_str());
-  settings.own_book = 0;
-  settings.own_book2_depth = 0;
+  copy_field(engine.settings.own_book_file, sizeof engine.settings.own_book_file, a.c_str());
+  copy_field(engine.settings.own_book2_file, sizeof engine.settings.own_book2_file, b.c_str());
+  engine.settings.own_book = 0;
+  engine.settings.own_book2_depth = 0;
   testing::internal::CaptureStdout();
   std::string line = "book";
   console_command(line.data());
@@ -207,8 +208,8 @@ TEST_F(BookProbe, ConsoleBookListsBothBooks) {
 // with variety 0 the light moves never come.
 TEST_F(BookProbe, RealBookChoicesFollowTheWeights) {
   REQUIRE_REAL_BOOK();
-  shell_state.protocol = PROTOCOL_CONSOLE;
-  shell_state.noise = 9999;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.noise = 9999;
   BookCandidates cands;
   ASSERT_GT(book_read_candidates(REAL_BOOK, START, &cands), 3);
   double total = 0;
@@ -219,7 +220,7 @@ TEST_F(BookProbe, RealBookChoicesFollowTheWeights) {
 
   constexpr int PROBES = 4000;
   for (int variety : {25, 0}) {
-    settings.own_book_variety = int16_t(variety);
+    engine.settings.own_book_variety = int16_t(variety);
     std::map<std::string, int> seen;
     for (int i = 0; i < PROBES; ++i) {
       Move m = book_probe(&game_td->pos, REAL_BOOK);

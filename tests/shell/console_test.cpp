@@ -37,7 +37,7 @@ std::string game_fen() {
 
 void start_console() {
   prepare_shell_globals();
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   reader_reset(&input_reader);
 }
 
@@ -70,13 +70,13 @@ TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
   char text[] = "d2d4";
   Move m;
   ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
-  shell_state.self_play = 1;
+  engine.shell_state.self_play = 1;
   search_control.pv[1] = m;
   search_control.state = STATE_SEARCHING | STATE_FINISHED;
   testing::internal::CaptureStdout();
   report_finished_search();
   testing::internal::GetCapturedStdout();
-  shell_state.self_play = 0;
+  engine.shell_state.self_play = 0;
   search_control.state = STATE_IDLE;
   ASSERT_EQ(game_td->hist_len, 1);
   console("]");
@@ -161,11 +161,11 @@ TEST(Console, OnlyQuitIsObeyedDuringASearch) {
   console("new");
   EXPECT_EQ(game_td->hist_len, 0);
   search_control.state = STATE_SEARCHING | STATE_FINISHED;  // already done: quit need not wait
-  shell_state.quit = 0;
+  engine.shell_state.quit = 0;
   console("quit");
-  EXPECT_EQ(shell_state.quit, 1);
+  EXPECT_EQ(engine.shell_state.quit, 1);
   EXPECT_EQ(search_control.state.load(), STATE_IDLE);
-  shell_state.quit = 0;
+  engine.shell_state.quit = 0;
 }
 
 class ConsoleFiles : public ::testing::Test {
@@ -176,7 +176,7 @@ class ConsoleFiles : public ::testing::Test {
 
 TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
   init_eval_params(&engine.eval.params);  // in the empty test folder: the built-in values
-  shell_state.show_eval = 1;
+  engine.shell_state.show_eval = 1;
   struct Case {
     const char* line;
     bool shows_eval;
@@ -195,7 +195,7 @@ TEST_F(ConsoleFiles, OnlyTheBoardStepsAddTheEvaluation) {
     EXPECT_EQ(out.find("eval=") != std::string::npos, c.shows_eval) << c.line << "\n" << out;
     EXPECT_NE(out.find("\n  r n b q k b n r\n"), std::string::npos) << c.line;
   }
-  shell_state.show_eval = 0;
+  engine.shell_state.show_eval = 0;
 }
 
 TEST_F(ConsoleFiles, PerftCountsAfterTheSearchSetUp) {

@@ -12,6 +12,7 @@
 #include "shell/requests.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST(GoRequest, TheSearchTakesTheLimitsOnlyAtItsSetUp) {
   // Requested, not yet set up: the running state is untouched.
   EXPECT_EQ(search_control.depth_limit, MAX_SEARCH_DEPTH);
   EXPECT_EQ(search_control.searchmoves_count, 0);
-  EXPECT_EQ(search_request.limits.depth_limit, 3);
-  EXPECT_EQ(search_request.limits.searchmoves_count, 1);
+  EXPECT_EQ(engine.search_request.limits.depth_limit, 3);
+  EXPECT_EQ(engine.search_request.limits.searchmoves_count, 1);
   search_control.state = STATE_IDLE;
 }
 

@@ -16,6 +16,7 @@
 #include "engine_process.h"
 #include "shell_fixture.h"
 #include "temp_dir.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(HostileFiles, OptionsRefuseNamesTooLongForTheirFields) {
 
 TEST(HostileFiles, ConsoleLoadRefusesANameLongerThanItsWord) {
   prepare_shell_globals();
-  shell_state.protocol = PROTOCOL_CONSOLE;
+  engine.shell_state.protocol = PROTOCOL_CONSOLE;
   std::string name = long_path(make_temp_dir(), 200);
   // A game under the name cut to the word's size: loading it would read another file.
   std::string cut = name.substr(0, CONSOLE_WORD_LIMIT);

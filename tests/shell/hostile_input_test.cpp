@@ -8,6 +8,7 @@
 #include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(HostileInput, RandomCommandsKeepTheGameSound) {
   int played = 0;
   for (int i = 0; i < 4000; ++i) {
     // Console commands too: halfway through, the engine is put in console mode.
-    shell_state.protocol = i < 2000 ? PROTOCOL_UCI : PROTOCOL_CONSOLE;
+    engine.shell_state.protocol = i < 2000 ? PROTOCOL_UCI : PROTOCOL_CONSOLE;
     std::string text = std::string(COMMANDS[rng() % (sizeof COMMANDS / sizeof COMMANDS[0])]) + " ";
     int n = length(rng);
     for (int k = 0; k < n; ++k) text += std::string(WORDS[word(rng)]) + " ";
@@ -56,8 +57,8 @@ TEST(HostileInput, RandomCommandsKeepTheGameSound) {
     played += game_td->hist_len > 0;
   }
   EXPECT_GT(played, 100);  // the lines did reach the game
-  shell_state.protocol = PROTOCOL_UCI;
-  shell_state.quit = 0;
+  engine.shell_state.protocol = PROTOCOL_UCI;
+  engine.shell_state.quit = 0;
 }
 
 TEST(HostileInput, BinaryGarbageThroughTheReader) {

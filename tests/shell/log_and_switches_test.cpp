@@ -13,6 +13,7 @@
 #include "app/switches.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -70,19 +71,19 @@ int switches(std::vector<std::string> args) {
 
 TEST(Switches, ClampAndApplyInOrder) {
   EXPECT_EQ(switches({"-c", "-threads", "4", "-hash", "256"}), -1);
-  EXPECT_EQ(shell_state.protocol, PROTOCOL_CONSOLE);
-  EXPECT_EQ(settings.threads, 4);
-  EXPECT_EQ(settings.hash_mb, 256);
+  EXPECT_EQ(engine.shell_state.protocol, PROTOCOL_CONSOLE);
+  EXPECT_EQ(engine.settings.threads, 4);
+  EXPECT_EQ(engine.settings.hash_mb, 256);
 
   switches({"-threads", "0", "-hash", "-5"});
-  EXPECT_EQ(settings.threads, 1);
-  EXPECT_EQ(settings.hash_mb, 0);
+  EXPECT_EQ(engine.settings.threads, 1);
+  EXPECT_EQ(engine.settings.hash_mb, 0);
   switches({"-threads", "500"});
-  EXPECT_EQ(settings.threads, 160);
+  EXPECT_EQ(engine.settings.threads, 160);
 
   // A name too long for its field is refused, never cut, and the program does not start.
   EXPECT_EQ(switches({"-cfg", std::string(300, 'c')}), 1);
-  EXPECT_STREQ(settings.config_file, "");
+  EXPECT_STREQ(engine.settings.config_file, "");
   // A number switch given last has no number: the start ends.
   EXPECT_EQ(switches({"-use_hce", "-hash"}), 1);
 }
@@ -104,17 +105,17 @@ TEST(Switches, FixedLimitsShrinkTheTable) {
   };
   for (const Case& c : cases) {
     switches(c.args);
-    EXPECT_EQ(settings.hash_mb, c.hash_mb) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(engine.settings.hash_mb, c.hash_mb) << c.args[0] << " " << c.args[1];
   }
   switches({"-d", "99"});
   EXPECT_EQ(search_control.depth_limit, 66);
   switches({"-n", "50000", "-anepd", "suite.epd"});
   EXPECT_EQ(tool_mode, TOOL_EPD_ANALYSIS);
-  EXPECT_STREQ(shell_state.input_file, "suite.epd");
+  EXPECT_STREQ(engine.shell_state.input_file, "suite.epd");
   switches({"-scan_pgn2", "games.pgn", "-o", "out.epd"});
   EXPECT_EQ(tool_mode, TOOL_SCAN_PGN2);
-  EXPECT_STREQ(shell_state.pgn_file, "games.pgn");
-  EXPECT_STREQ(shell_state.output_file, "out.epd");
+  EXPECT_STREQ(engine.shell_state.pgn_file, "games.pgn");
+  EXPECT_STREQ(engine.shell_state.output_file, "out.epd");
   switches({"-bench", "-pbench"});  // the last tool switch wins
   EXPECT_EQ(tool_mode, TOOL_PBENCH);
 }

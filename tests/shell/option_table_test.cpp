@@ -11,6 +11,7 @@
 #include "shell/snapshot.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -127,14 +128,14 @@ TEST(OptionTable, EachRowFeedsItsOwnSnapshotField) {
   // Distinct values: a row feeding another's field would overwrite it.
   int next = 1000;
   for (const OptionRow& row : option_rows())
-    if (row.feeds) row.field.set(settings, next++);
+    if (row.feeds) row.field.set(engine.settings, next++);
   SearchSnapshot snap = current_snapshot();
   next = 1000;
   for (const OptionRow& row : option_rows())
     if (row.feeds) {
       EXPECT_EQ(snap.*row.feeds, next++) << (row.name ? row.name : "(hidden)");
     }
-  settings = default_settings;
+  engine.settings = engine.default_settings;
 }
 
 }  // namespace

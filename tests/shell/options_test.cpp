@@ -44,7 +44,7 @@ TEST(ApplyOption, ClampsNumbersAndReadsYesNoStrictly) {
   for (const ClampCase& c : cases) {
     prepare_shell_globals();
     apply_option(c.name, c.value);
-    EXPECT_EQ(settings.*c.field, c.expected) << c.name << " = " << c.value;
+    EXPECT_EQ(engine.settings.*c.field, c.expected) << c.name << " = " << c.value;
   }
 }
 
@@ -53,14 +53,14 @@ TEST(ApplyOption, HashAndThreadsAreRefusedDuringASearch) {
   search_control.state = STATE_SEARCHING;
   apply_option("Hash", "128");
   apply_option("Threads", "4");
-  EXPECT_EQ(settings.hash_mb, 64);
+  EXPECT_EQ(engine.settings.hash_mb, 64);
   EXPECT_EQ(search_control.threads, 1);
   apply_option("MoveOverhead", "10");  // harmless options still apply
-  EXPECT_EQ(settings.move_overhead, 10);
+  EXPECT_EQ(engine.settings.move_overhead, 10);
   search_control.state = STATE_IDLE;
   apply_option("Threads", "500");
   EXPECT_EQ(search_control.threads, 160);
-  EXPECT_EQ(settings.threads, 160);
+  EXPECT_EQ(engine.settings.threads, 160);
 }
 
 TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
@@ -74,24 +74,24 @@ TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
 
 TEST(ApplyOption, NamesTooLongForTheirFieldsAreRefusedWhole) {
   prepare_shell_globals();
-  std::snprintf(settings.syzygy_path, sizeof settings.syzygy_path, "%s", "/tables");
-  std::string nn_before = settings.nn_file;
+  std::snprintf(engine.settings.syzygy_path, sizeof engine.settings.syzygy_path, "%s", "/tables");
+  std::string nn_before = engine.settings.nn_file;
   apply_option("SyzygyPath", std::string(144, 'p').c_str());
-  EXPECT_STREQ(settings.syzygy_path, "/tables");
+  EXPECT_STREQ(engine.settings.syzygy_path, "/tables");
   apply_option("NN_file", std::string(150, 'p').c_str());
-  EXPECT_EQ(settings.nn_file, nn_before);
+  EXPECT_EQ(engine.settings.nn_file, nn_before);
   // The longest name that fits is taken as it is.
   apply_option("OwnBook_File", std::string(143, 'b').c_str());
-  EXPECT_EQ(std::string(settings.own_book_file), std::string(143, 'b'));
+  EXPECT_EQ(std::string(engine.settings.own_book_file), std::string(143, 'b'));
 }
 
 TEST(ApplyOption, NetworkEvaluationNeedsALoadedNetwork) {
   prepare_shell_globals();
-  shell_state.nn_mode = 0;
+  engine.shell_state.nn_mode = 0;
   unload_networks(&engine.eval.networks);
-  std::snprintf(settings.nn_file, sizeof settings.nn_file, "%s", "no-such-network.bin");
+  std::snprintf(engine.settings.nn_file, sizeof engine.settings.nn_file, "%s", "no-such-network.bin");
   apply_option("Use_NN_eval", "true");
-  EXPECT_EQ(shell_state.nn_mode, 0);
+  EXPECT_EQ(engine.shell_state.nn_mode, 0);
 }
 
 std::string write_file(const std::string& dir, const std::string& name, const std::string& text) {
@@ -101,7 +101,7 @@ std::string write_file(const std::string& dir, const std::string& name, const st
 }
 
 void load(const std::string& path) {
-  std::snprintf(settings.config_file, sizeof settings.config_file, "%s", path.c_str());
+  std::snprintf(engine.settings.config_file, sizeof engine.settings.config_file, "%s", path.c_str());
   load_config_file();
 }
 
@@ -116,21 +116,21 @@ TEST(ConfigFile, ReadsNameValueLinesWithCommentsAndSpaces) {
                   "x\n"
                   "OwnBook_File =   book.bin\n"
                   "Contempt = 12"));  // no newline after the last line
-  EXPECT_EQ(settings.hash_mb, 32);
-  EXPECT_EQ(settings.threads, 4);
-  EXPECT_STREQ(settings.own_book_file, "book.bin");
-  EXPECT_EQ(settings.contempt, 12);
-  EXPECT_EQ(settings.params_reload, 1);
-  EXPECT_EQ(default_settings.contempt, 12);  // the file's values become the defaults
+  EXPECT_EQ(engine.settings.hash_mb, 32);
+  EXPECT_EQ(engine.settings.threads, 4);
+  EXPECT_STREQ(engine.settings.own_book_file, "book.bin");
+  EXPECT_EQ(engine.settings.contempt, 12);
+  EXPECT_EQ(engine.settings.params_reload, 1);
+  EXPECT_EQ(engine.default_settings.contempt, 12);  // the file's values become the defaults
 }
 
 TEST(ConfigFile, MissingFileChangesNothing) {
   prepare_shell_globals();
-  settings.params_reload = 0;
-  settings.contempt = 7;
+  engine.settings.params_reload = 0;
+  engine.settings.contempt = 7;
   load("/nonexistent/dir/x.cfg");
-  EXPECT_EQ(settings.params_reload, 0);
-  EXPECT_EQ(default_settings.contempt, 0);
+  EXPECT_EQ(engine.settings.params_reload, 0);
+  EXPECT_EQ(engine.default_settings.contempt, 0);
 }
 
 TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
@@ -139,9 +139,9 @@ TEST(ConfigFile, OverlongLinesAreCutNotSplit) {
   // The tail of an over-long line must not be read as a line of its own,
   // and the name it held is not taken cut.
   load(write_file(dir, "long.cfg", "OwnBook_File = " + std::string(400, 'b') + " Contempt=99\nMultiPV = 3\n"));
-  EXPECT_EQ(settings.contempt, 0);
-  EXPECT_EQ(settings.multipv, 3);
-  EXPECT_STREQ(settings.own_book_file, "");
+  EXPECT_EQ(engine.settings.contempt, 0);
+  EXPECT_EQ(engine.settings.multipv, 3);
+  EXPECT_STREQ(engine.settings.own_book_file, "");
 }
 
 TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {
@@ -149,11 +149,11 @@ TEST(ConfigFile, NulBytesAndDevicesDoNotDerailTheReader) {
   std::string dir = make_temp_dir();
   // A NUL byte is dropped, as in every text file the engine reads; the next line still applies.
   load(write_file(dir, "nul.cfg", std::string("Con\0tempt = 5\nMultiPV = 4\n", 26)));
-  EXPECT_EQ(settings.contempt, 5);
-  EXPECT_EQ(settings.multipv, 4);
+  EXPECT_EQ(engine.settings.contempt, 5);
+  EXPECT_EQ(engine.settings.multipv, 4);
   // A device or a directory is no configuration file: it would read without end.
   for (const char* path : {"/dev/zero", "/dev/urandom", "/tmp"}) {
-    std::snprintf(settings.config_file, sizeof settings.config_file, "%s", path);
+    std::snprintf(engine.settings.config_file, sizeof engine.settings.config_file, "%s", path);
     EXPECT_EQ(load_config_file(), 0) << path;
   }
 }
@@ -163,13 +163,13 @@ TEST(ConfigFile, NestedFilesLoadAndSelfReferenceIsBounded) {
   std::string dir = make_temp_dir();
   std::string inner = write_file(dir, "inner.cfg", "MultiPV = 5\n");
   load(write_file(dir, "outer.cfg", "ConfigFilePath = " + inner + "\nContempt = 3\n"));
-  EXPECT_EQ(settings.multipv, 5);
-  EXPECT_EQ(settings.contempt, 3);
+  EXPECT_EQ(engine.settings.multipv, 5);
+  EXPECT_EQ(engine.settings.contempt, 3);
 
   std::string self = dir + "/self.cfg";
   write_file(dir, "self.cfg", "ConfigFilePath = " + self + "\nContempt = 4\n");
   load(self);  // must return instead of recursing without end
-  EXPECT_EQ(settings.contempt, 4);
+  EXPECT_EQ(engine.settings.contempt, 4);
 }
 
 }  // namespace

@@ -13,21 +13,21 @@ namespace {
 
 TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   prepare_search_globals();
-  settings.multipv = 1;
-  settings.contempt = 10;
-  settings.selectivity = 100;
-  shell_state.noise = NOISE_NEVER;
+  engine.settings.multipv = 1;
+  engine.settings.contempt = 10;
+  engine.settings.selectivity = 100;
+  engine.shell_state.noise = NOISE_NEVER;
   set_from_fen(&game_td->pos, START_FEN);
   search_control.depth_limit = 4;
   tt_clear(&engine.tt);
   prepare_search();
 
   // The GUI changes its options while the search would be running.
-  settings.multipv = 4;
-  settings.contempt = -50;
-  settings.selectivity = 0;
-  shell_state.noise = 0;
-  shell_state.nn_mode = 1;
+  engine.settings.multipv = 4;
+  engine.settings.contempt = -50;
+  engine.settings.selectivity = 0;
+  engine.shell_state.noise = 0;
+  engine.shell_state.nn_mode = 1;
 
   testing::internal::CaptureStdout();
   search_control.state.store(STATE_TOOL_SEARCH);
@@ -48,9 +48,9 @@ TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   EXPECT_EQ(search_control.multipv, 4);
   EXPECT_EQ(search_snapshot.contempt, -50);
   EXPECT_EQ(search_snapshot.eval_mode, EVAL_NN);
-  shell_state.nn_mode = 0;
-  shell_state.noise = NOISE_NEVER;
-  settings = default_settings;
+  engine.shell_state.nn_mode = 0;
+  engine.shell_state.noise = NOISE_NEVER;
+  engine.settings = engine.default_settings;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shell/requests.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -102,20 +103,20 @@ TEST(UciGo, ConvertsLimitsToSeconds) {
     uci_go(c.args);
     SCOPED_TRACE(c.args);
     if (c.clock0 >= 0) {
-      EXPECT_FLOAT_EQ(search_request.limits.clock[0], c.clock0);
+      EXPECT_FLOAT_EQ(engine.search_request.limits.clock[0], c.clock0);
     }
     if (c.clock1 >= 0) {
-      EXPECT_FLOAT_EQ(search_request.limits.clock[1], c.clock1);
+      EXPECT_FLOAT_EQ(engine.search_request.limits.clock[1], c.clock1);
     }
     if (c.increment >= 0) {
-      EXPECT_FLOAT_EQ(search_request.limits.increment, c.increment);
+      EXPECT_FLOAT_EQ(engine.search_request.limits.increment, c.increment);
     }
     if (c.level_time >= 0) {
-      EXPECT_FLOAT_EQ(search_request.limits.level_time, c.level_time);
+      EXPECT_FLOAT_EQ(engine.search_request.limits.level_time, c.level_time);
     }
-    EXPECT_EQ(search_request.limits.level_moves, c.level_moves);
+    EXPECT_EQ(engine.search_request.limits.level_moves, c.level_moves);
     if (c.depth_limit >= 0) {
-      EXPECT_EQ(search_request.limits.depth_limit, c.depth_limit);
+      EXPECT_EQ(engine.search_request.limits.depth_limit, c.depth_limit);
     }
     EXPECT_EQ(search_control.state.load(), c.state);
   }
@@ -128,7 +129,7 @@ TEST(UciGo, IncrementIsTakenForTheSideToMoveOnly) {
   uci_position(black.data());
   search_control.increment = 0;
   uci_go("winc 100 binc 300");
-  EXPECT_FLOAT_EQ(search_request.limits.increment, 0.3f);
+  EXPECT_FLOAT_EQ(engine.search_request.limits.increment, 0.3f);
   search_control.state = STATE_IDLE;
 }
 
@@ -144,9 +145,9 @@ TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
     search_control.state = STATE_IDLE;
     uci_go("wtime 60000 btime 60000");
     SCOPED_TRACE(f);
-    EXPECT_EQ(search_request.limits.node_limit, 0u);
-    EXPECT_EQ(search_request.limits.depth_limit, 66);
-    EXPECT_FLOAT_EQ(search_request.limits.increment, 0.0f);
+    EXPECT_EQ(engine.search_request.limits.node_limit, 0u);
+    EXPECT_EQ(engine.search_request.limits.depth_limit, 66);
+    EXPECT_FLOAT_EQ(engine.search_request.limits.increment, 0.0f);
   }
   search_control.state = STATE_IDLE;
 }
@@ -159,8 +160,8 @@ TEST(UciGo, CommandLineLimitsStayForEveryGo) {
   uci_go("depth 3");
   search_control.state = STATE_IDLE;
   uci_go("wtime 60000 btime 60000");
-  EXPECT_EQ(search_request.limits.depth_limit, 8);
-  EXPECT_EQ(search_request.limits.node_limit, 50000u);
+  EXPECT_EQ(engine.search_request.limits.depth_limit, 8);
+  EXPECT_EQ(engine.search_request.limits.node_limit, 50000u);
   search_control.depth_limit = 66;
   search_control.node_limit = 0;
   remember_go_base_limits();
@@ -172,8 +173,8 @@ TEST(UciGo, NodeBudgetVariesByFourPercentWithoutOverflow) {
     for (int i = 0; i < 50; ++i) {
       prepare_shell_globals();
       uci_go(("nodes " + std::to_string(n)).c_str());
-      EXPECT_GE(search_request.limits.node_limit, n - n * 39 / 1000) << n;
-      EXPECT_LE(search_request.limits.node_limit, n + n * 40 / 1000) << n;
+      EXPECT_GE(engine.search_request.limits.node_limit, n - n * 39 / 1000) << n;
+      EXPECT_LE(engine.search_request.limits.node_limit, n + n * 40 / 1000) << n;
     }
   }
   search_control.state = STATE_IDLE;
