@@ -39,12 +39,12 @@ void reset_engine_state() {
   close_trace();
   set_trace_level(0);
   close_log();
-  echo_commands = true;
-  input_eof_quits = false;
+  engine.echo_commands = true;
+  engine.input_eof_quits = false;
   unload_networks(&engine.eval.networks);
   engine.eval.networks.alloc = nullptr;
-  tool_mode = TOOL_ENGINE;
-  reader_reset(&input_reader);
+  engine.tool_mode = TOOL_ENGINE;
+  reader_reset(&engine.input_reader);
   reset_search_request();
 
   engine.shell_state = ShellState{};

@@ -54,7 +54,7 @@ void set_defaults() {
 }
 
 static bool tool_needs_tuning_build() {
-  return tool_mode == TOOL_TUNE || tool_mode == TOOL_TUNE2 || tool_mode == TOOL_MKTRAINDATA ||
+  return engine.tool_mode == TOOL_TUNE || engine.tool_mode == TOOL_TUNE2 || engine.tool_mode == TOOL_MKTRAINDATA ||
          engine.shell_state.nn_mode == 2;
 }
 
@@ -74,7 +74,7 @@ constexpr int MKTUNE2_DEPTH_CAP = 15;
 
 // Runs the tool the switches chose; returns the exit code.
 static int run_tool() {
-  switch (tool_mode) {
+  switch (engine.tool_mode) {
     case TOOL_BENCH2:
     case TOOL_MKCONFIG: return 0;  // accepted, nothing to run
     case TOOL_BENCH: run_bench(20, false); return 0;
@@ -90,11 +90,11 @@ static int run_tool() {
       if (!engine.shell_state.output_file[0])
         copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, SCAN_DEFAULT_OUTPUT);
       return scan_pgn(engine.shell_state.pgn_file, engine.shell_state.output_file,
-                      tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
+                      engine.tool_mode - TOOL_SCAN_PGN1 + SCAN_LISTING);
     case TOOL_MKTUNE1:
     case TOOL_MKTUNE2:
     case TOOL_MKTUNE2_NN: {
-      bool pv_end = tool_mode == TOOL_MKTUNE1;
+      bool pv_end = engine.tool_mode == TOOL_MKTUNE1;
       engine.shell_state.noise = NOISE_NEVER;
       // Deep searches are not what tuning files want: the default searches
       // the quiescence line alone.
@@ -103,7 +103,7 @@ static int run_tool() {
       if (!engine.shell_state.output_file[0])
         copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
       return rescore_epd(engine.shell_state.input_file, engine.shell_state.output_file,
-                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES, tool_mode == TOOL_MKTUNE2_NN);
+                         pv_end ? RESCORE_PV_END : RESCORE_WITH_TABLES, engine.tool_mode == TOOL_MKTUNE2_NN);
     }
     case TOOL_MKBOOK: return build_book(engine.shell_state.pgn_file, BOOK_DEFAULT_NODE_LIMIT);
     default: print_line("this tool is not built into this version"); return 1;
@@ -167,7 +167,7 @@ int engine_main(int argc, char** argv) {
     return failed;
   }
 
-  if (tool_mode != TOOL_ENGINE) {
+  if (engine.tool_mode != TOOL_ENGINE) {
     int tool_code = run_tool();
     shutdown();
     return tool_code;

@@ -14,7 +14,6 @@
 #include "app/usage.h"
 #include "shell/engine.h"
 
-int tool_mode = TOOL_ENGINE;
 
 // The one conventional folder of tables on this system.
 static const char* const TBX_PATH = TB_DEFAULT_PATH;
@@ -115,29 +114,29 @@ int read_switches(int argc, char** argv) {
     else if (is("-dump_epd")) engine.shell_state.nn_mode = 3;
     else if (is("-o")) file_arg(i, engine.shell_state.output_file, 139);
     else if (is("-anepd")) {
-      tool_mode = TOOL_EPD_ANALYSIS;
+      engine.tool_mode = TOOL_EPD_ANALYSIS;
       file_arg(i, engine.shell_state.input_file, 139);
     } else if (is("-scan_pgn1") || is("-scan_pgn2") || is("-scan_pgn3") || is("-scan_pgn4")) {
-      tool_mode = TOOL_SCAN_PGN1 + (a[9] - '1');
+      engine.tool_mode = TOOL_SCAN_PGN1 + (a[9] - '1');
       file_arg(i, engine.shell_state.pgn_file, 139);
-    } else if (is("-bench")) tool_mode = TOOL_BENCH;
-    else if (is("-bench2")) tool_mode = TOOL_BENCH2;
-    else if (is("-pbench")) tool_mode = TOOL_PBENCH;
-    else if (is("-mkconfig")) tool_mode = TOOL_MKCONFIG;
+    } else if (is("-bench")) engine.tool_mode = TOOL_BENCH;
+    else if (is("-bench2")) engine.tool_mode = TOOL_BENCH2;
+    else if (is("-pbench")) engine.tool_mode = TOOL_PBENCH;
+    else if (is("-mkconfig")) engine.tool_mode = TOOL_MKCONFIG;
     else if (is("-mkbook")) {
-      tool_mode = TOOL_MKBOOK;
+      engine.tool_mode = TOOL_MKBOOK;
       file_arg(i, engine.shell_state.pgn_file, 140);
     } else if (is("-mktune1") || is("-mktune2") || is("-mktune2nn")) {
-      tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : is("-mktune2") ? TOOL_MKTUNE2 : TOOL_MKTUNE2_NN;
+      engine.tool_mode = is("-mktune1") ? TOOL_MKTUNE1 : is("-mktune2") ? TOOL_MKTUNE2 : TOOL_MKTUNE2_NN;
       file_arg(i, engine.shell_state.input_file, 140);
     } else if (is("-mktraindata")) {
       if (argc <= 2) return 1;
-      tool_mode = TOOL_MKTRAINDATA;
+      engine.tool_mode = TOOL_MKTRAINDATA;
       file_arg(i, engine.shell_state.input_file, 140);
       value(i);  // a number that nothing uses
     } else if (is("-tune") || is("-tune2")) {
       if (argc <= 4) return 1;
-      tool_mode = is("-tune") ? TOOL_TUNE : TOOL_TUNE2;
+      engine.tool_mode = is("-tune") ? TOOL_TUNE : TOOL_TUNE2;
       file_arg(i, engine.shell_state.input_file, 140);
       value(i);
       value(i);

@@ -12,8 +12,6 @@
 #include "shell/uci.h"
 #include "shell/engine.h"
 
-bool input_eof_quits = false;
-
 // A running search needs its clock checked this often; input and the
 // search's end (its finished hook) wake the loop sooner.
 constexpr int SEARCH_POLL_MS = 2;
@@ -24,7 +22,7 @@ static void input_ended();
 // input can bring one, so the loop sleeps in the kernel until a line comes.
 static void wait_for_work(bool idle) {
   // A closed input polls as ready at once: waiting on it would spin.
-  bool watch_input = !input_reader.at_eof;
+  bool watch_input = !engine.input_reader.at_eof;
   wait_input_or_wake(idle && watch_input ? WAIT_FOREVER : SEARCH_POLL_MS, watch_input);
 }
 
@@ -36,7 +34,7 @@ void wait_for_search_finished() {
 }
 
 void read_waiting_input() {
-  InputReader* r = &input_reader;
+  InputReader* r = &engine.input_reader;
   r->initialised = true;
   if (reader_has_raw(r)) {
     reader_pump(r);
@@ -51,11 +49,11 @@ void read_waiting_input() {
 
 bool quit_waiting() {
   read_waiting_input();
-  return reader_has_queued(&input_reader, "quit");
+  return reader_has_queued(&engine.input_reader, "quit");
 }
 
 void process_one_command() {
-  InputReader* r = &input_reader;
+  InputReader* r = &engine.input_reader;
   read_waiting_input();
 
   char command[LINE_LIMIT + 1];
@@ -63,7 +61,7 @@ void process_one_command() {
     dispatch_command(command);
     return;
   }
-  if (r->at_eof && !reader_has_raw(r) && input_eof_quits && !engine.shell_state.quit) input_ended();
+  if (r->at_eof && !reader_has_raw(r) && engine.input_eof_quits && !engine.shell_state.quit) input_ended();
 }
 
 // The input has closed with every command run. A search with a limit of its
@@ -107,7 +105,7 @@ void request_quit() {
 }
 
 void supervisor_loop() {
-  input_eof_quits = true;
+  engine.input_eof_quits = true;
   for (;;) {
     clock_update();
     uint8_t s = search_control.state.load(std::memory_order_acquire);
@@ -124,8 +122,8 @@ void supervisor_loop() {
       // "go" right behind its "position") or a search just requested is
       // handled at once, since the search clock starts only at its set-up.
       uint8_t after = search_control.state.load(std::memory_order_relaxed);
-      bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) || after == STATE_GO_REQUESTED ||
-                     after == STATE_PONDER_REQUESTED;
+      bool pending = engine.input_reader.queue_len > 0 || reader_has_raw(&engine.input_reader) ||
+                     after == STATE_GO_REQUESTED || after == STATE_PONDER_REQUESTED;
       // A finished search held for "ponderhit" or "stop" has nothing left
       // to time: like an idle engine, the loop waits for input alone.
       bool quiet = after == STATE_IDLE || ((after & STATE_FINISHED) && hold_finished_search());
@@ -149,7 +147,7 @@ void supervisor_loop() {
 
 bool console_read_line(char* out, int capacity) {
   char line[LINE_LIMIT + 1];
-  InputReader* r = &input_reader;
+  InputReader* r = &engine.input_reader;
   for (;;) {
     if (reader_has_raw(r)) reader_pump(r);
     if (r->at_eof) reader_finish(r);

@@ -1,10 +1,6 @@
 // The main thread's loop: read input, run one command, drive the search.
 #pragma once
 
-// When set, the end of input means "quit" once the queued commands have run.
-// Engine mode sets it; a tool keeps running when its input is empty.
-extern bool input_eof_quits;
-
 // One non-blocking step: read what input is waiting, run at most one command.
 void process_one_command();
 // Reads what input is waiting into the command queue, running none of it.

@@ -5,9 +5,12 @@
 #pragma once
 #include "eval/eval_state.h"
 #include "search/tt.h"
+#include "shell/input.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tool_mode.h"
+#include "shell/trace.h"
 
 struct Engine {
   EvalState eval;
@@ -23,6 +26,16 @@ struct Engine {
   GoBase go_base;
   // Why the GUI's game could not be set up ("" when it was).
   char refusal[REFUSAL_SIZE];
+
+  // Command input. In engine mode the end of input means "quit" once the
+  // queued commands have run; a tool keeps running when its input is empty.
+  InputReader input_reader;
+  bool input_eof_quits = false;
+  // Each received UCI command is written to the log ("CMD: ...").
+  bool echo_commands = true;
+  TraceState trace;
+  // The engine, or the offline tool the command line chose (a ToolMode).
+  int tool_mode = TOOL_ENGINE;
 };
 
 // The process's one engine.

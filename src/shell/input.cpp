@@ -1,8 +1,6 @@
 #include "shell/input.h"
 #include <cstring>
 
-InputReader input_reader;
-
 void reader_reset(InputReader* r) { std::memset(r, 0, sizeof *r); }
 
 bool reader_has_raw(const InputReader* r) { return r->raw_pos < r->raw_len; }

@@ -25,8 +25,6 @@ struct InputReader {
   int queue_len;
 };
 
-extern InputReader input_reader;
-
 void reader_reset(InputReader* r);
 // Accepts up to READ_CHUNK bytes; only valid once the previous bytes are used
 // up (reader_has_raw false). Splits what fits into the queue.

@@ -5,7 +5,6 @@
 #include "shell/settings.h"
 #include "shell/engine.h"
 
-bool echo_commands = true;
 static const char* const LOG_NAME = "rilk.log";
 
 bool open_log() {

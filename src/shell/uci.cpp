@@ -20,7 +20,7 @@ static void uci_uci(char*) {
 
 static void uci_isready(char*) { print_line("readyok"); }
 
-static void uci_debug(char*) { echo_commands = true; }
+static void uci_debug(char*) { engine.echo_commands = true; }
 
 static void uci_setoption(char* args) {
   char name[OPTION_NAME_LIMIT + 1], value[OPTION_VALUE_LIMIT + 1];
@@ -64,7 +64,7 @@ static const UciCommand UCI_COMMANDS[] = {
 
 void uci_command(char* line) {
   if (line[0] == 0 || line[0] == '\n') return;
-  if (echo_commands && engine.settings.log) {
+  if (engine.echo_commands && engine.settings.log) {
     char buf[LINE_LIMIT + 8];
     std::snprintf(buf, sizeof buf, "CMD: %s", line);
     log_only(buf);

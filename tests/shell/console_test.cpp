@@ -38,7 +38,7 @@ std::string game_fen() {
 void start_console() {
   prepare_shell_globals();
   engine.shell_state.protocol = PROTOCOL_CONSOLE;
-  reader_reset(&input_reader);
+  reader_reset(&engine.input_reader);
 }
 
 TEST(Console, MovesUndoAndRedo) {
@@ -127,14 +127,14 @@ TEST(Console, EditPlacesAndRemovesPieces) {
   start_console();
   console("e2e4");
   const char typed[] = "\n#\nw Ke1 Ra1 Pd2\nb ke8 rh8 pa7 Zq9 pb7\nw Ke1 xd2\n.\nafter\n";
-  reader_feed(&input_reader, typed, int(sizeof typed - 1));
+  reader_feed(&engine.input_reader, typed, int(sizeof typed - 1));
   console("edit");
   // Ranks past the board end the line; castling survives only with king and rook at home.
   EXPECT_EQ(game_fen(), "4k2r/p7/8/8/8/8/8/R3K3 w Qk -");
   EXPECT_EQ(game_td->hist_len, 0);
   // What follows the end of the edit is left for the command loop.
   char next[LINE_LIMIT + 1];
-  ASSERT_TRUE(reader_take(&input_reader, next));
+  ASSERT_TRUE(reader_take(&engine.input_reader, next));
   EXPECT_STREQ(next, "after");
 }
 
@@ -144,7 +144,7 @@ TEST(Console, UnplayablePositionsAreRefused) {
   EXPECT_EQ(console_output("fen 8/8/8/8/8/8/8/8 w - -"), "position refused: each side needs exactly one king\n");
   EXPECT_EQ(game_fen(), std::string(START_FEN));
   const char typed[] = "#\n.\n";
-  reader_feed(&input_reader, typed, int(sizeof typed - 1));
+  reader_feed(&engine.input_reader, typed, int(sizeof typed - 1));
   console("edit");  // an empty board is allowed while editing
   console("e2e4");  // but not played on
   console("perft 3");

@@ -60,7 +60,7 @@ int switches(std::vector<std::string> args) {
   prepare_shell_globals();
   search_control.depth_limit = 66;
   search_control.node_limit = 0;
-  tool_mode = TOOL_ENGINE;
+  engine.tool_mode = TOOL_ENGINE;
   args.insert(args.begin(), "rilk");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -110,14 +110,14 @@ TEST(Switches, FixedLimitsShrinkTheTable) {
   switches({"-d", "99"});
   EXPECT_EQ(search_control.depth_limit, 66);
   switches({"-n", "50000", "-anepd", "suite.epd"});
-  EXPECT_EQ(tool_mode, TOOL_EPD_ANALYSIS);
+  EXPECT_EQ(engine.tool_mode, TOOL_EPD_ANALYSIS);
   EXPECT_STREQ(engine.shell_state.input_file, "suite.epd");
   switches({"-scan_pgn2", "games.pgn", "-o", "out.epd"});
-  EXPECT_EQ(tool_mode, TOOL_SCAN_PGN2);
+  EXPECT_EQ(engine.tool_mode, TOOL_SCAN_PGN2);
   EXPECT_STREQ(engine.shell_state.pgn_file, "games.pgn");
   EXPECT_STREQ(engine.shell_state.output_file, "out.epd");
   switches({"-bench", "-pbench"});  // the last tool switch wins
-  EXPECT_EQ(tool_mode, TOOL_PBENCH);
+  EXPECT_EQ(engine.tool_mode, TOOL_PBENCH);
 }
 
 TEST(Switches, ProcessLevelOutcomes) {
