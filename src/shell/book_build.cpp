@@ -1,5 +1,7 @@
 #include "shell/book_build.h"
 #include <cstdio>
+#include <memory>
+#include <new>
 #include "book/book_builder.h"
 #include "book/pgn_reader.h"
 #include "services/output.h"
@@ -25,12 +27,14 @@ int build_book(const char* pgn_path, uint32_t node_limit) {
     print_linef("cannot read PGN file '%s' (%s): no book written", pgn_path, input_file_reason(status));
     return 1;
   }
-  static BookBuilder builder;  // the list heads alone take 64 KB
-  if (!book_builder_init(&builder, node_limit)) {
+  // The list heads alone take 64 KB: on the heap, not the main loop's stack.
+  std::unique_ptr<BookBuilder> held(new (std::nothrow) BookBuilder());
+  if (!held || !book_builder_init(held.get(), node_limit)) {
     std::fclose(pgn);
     print_line("not enough memory to build a book");
     return 1;
   }
+  BookBuilder& builder = *held;
   print_linef(" Creating file %s from games in %s", BOOK_OUTPUT_FILE, pgn_path);
   PgnReader reader;
   pgn_reader_start(&reader, pgn);

@@ -72,7 +72,7 @@ void print_dropped(const Position* pos, const BookCandidates& dropped) {
 }  // namespace
 
 Move book_probe(Position* pos, const char* path) {
-  static BookCandidates cands, dropped;  // 2 KB each: kept off the stack of the main loop
+  BookCandidates cands, dropped;
   InputFileStatus status;
   if (book_read_candidates(path, polyglot_key(pos), &cands, &status) == 0) {
     // A book that is not there says nothing; one that is there but cannot be read does.

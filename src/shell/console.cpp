@@ -48,7 +48,7 @@ bool console_word_cut(const ConsoleWords& words, int index) {
 }
 
 void console_command(char* line) {
-  static ConsoleWords words;
+  ConsoleWords words;
   split_console_words(line, &words);
   if (!words.word[0][0]) return;
   bool searching = search_control.state.load() != STATE_IDLE;

@@ -68,7 +68,7 @@ void console_pv(const ConsoleWords&) {
   Position* pos = &game_td->pos;
   ThreadData* td = game_td;
   // Walking the variation writes over the moves a take-back left for "]".
-  static StateEntry kept[MAX_PLY];
+  StateEntry kept[MAX_PLY];
   int first = td->hist_len, count = std::min(MAX_PLY, HIST_SIZE - first);
   std::copy(td->states + first, td->states + first + count, kept);
   Move pv[MAX_PLY] = {};

@@ -78,16 +78,16 @@ bool reader_has_queued(const InputReader* r, const char* word) {
   return false;
 }
 
-char* read_token(const char* text) {
-  static char token[128];
+Token read_token(const char* text) {
+  Token token;
   int n = 0;
   if (text) {
     while (*text == ' ') ++text;
-    while (n < 127 && text[n] && text[n] != ' ' && text[n] != '\r' && text[n] != '\n') {
-      token[n] = text[n];
+    while (n < TOKEN_LIMIT && text[n] && text[n] != ' ' && text[n] != '\r' && text[n] != '\n') {
+      token.text[n] = text[n];
       ++n;
     }
   }
-  token[n] = 0;
+  token.text[n] = 0;
   return token;
 }

@@ -41,6 +41,11 @@ bool reader_take(InputReader* r, char* out);
 // True when a queued command's first word is `word`.
 bool reader_has_queued(const InputReader* r, const char* word);
 
-// Skips leading spaces and returns the next word (at most 127 chars) in one
-// shared buffer that the next call overwrites.
-char* read_token(const char* text);
+// One word of a command line, cut at TOKEN_LIMIT chars.
+constexpr int TOKEN_LIMIT = 127;
+struct Token {
+  char text[TOKEN_LIMIT + 1];
+};
+
+// Skips leading spaces and returns the next word.
+Token read_token(const char* text);

@@ -80,7 +80,7 @@ void report_progress(const SearchProgress& p) {
   double nodes = double(p.nodes);
   double nps = p.elapsed > 0.001f ? nodes / p.elapsed : 0;
   // The line is longer than the formatting buffer of print_linef.
-  static thread_local char line[1600];
+  char line[1600];
   if (search_snapshot.uci) {
     char text[1200];
     pv_text(p.pv, text, sizeof text);

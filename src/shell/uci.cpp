@@ -69,9 +69,8 @@ void uci_command(char* line) {
     std::snprintf(buf, sizeof buf, "CMD: %s", line);
     log_only(buf);
   }
-  const char* word = read_token(line);
-  char command[128];
-  std::strcpy(command, word);
+  Token token = read_token(line);
+  const char* command = token.text;
   // Arguments start after the word and one separator.
   char* args = line;
   while (*args == ' ') ++args;

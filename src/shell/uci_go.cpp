@@ -12,13 +12,15 @@
 #include "shell/uci.h"
 #include "shell/engine.h"
 
-// Value word after a keyword and its separator, or null when the keyword is absent.
-static const char* keyword_value(const char* args, const char* keyword) {
+// Value word after a keyword and its separator, read into `word`, or null
+// when the keyword is absent.
+static const char* keyword_value(const char* args, const char* keyword, Token& word) {
   const char* p = std::strstr(args, keyword);
   if (!p) return nullptr;
   p += std::strlen(keyword);
   if (*p) ++p;
-  return read_token(p);
+  word = read_token(p);
+  return word.text;
 }
 
 // The words that end a "searchmoves" list.
@@ -69,25 +71,26 @@ GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
   l.node_limit = engine.go_base.node_limit;
   l.increment = 0;
   int side = pos ? pos->side : 0;
+  Token word;
   const char* v;
-  if ((v = keyword_value(args, "wtime"))) l.clock[0] = seconds_from_ms(v);
-  if ((v = keyword_value(args, "btime"))) l.clock[1] = seconds_from_ms(v);
-  if ((v = keyword_value(args, "winc")) && side == 0) l.increment = seconds_from_ms(v);
-  if ((v = keyword_value(args, "binc")) && side == 1) l.increment = seconds_from_ms(v);
-  if ((v = keyword_value(args, "movestogo"))) {
+  if ((v = keyword_value(args, "wtime", word))) l.clock[0] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "btime", word))) l.clock[1] = seconds_from_ms(v);
+  if ((v = keyword_value(args, "winc", word)) && side == 0) l.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "binc", word)) && side == 1) l.increment = seconds_from_ms(v);
+  if ((v = keyword_value(args, "movestogo", word))) {
     l.level_moves = LEVEL_UCI_MOVES_TO_GO;
     l.depth_limit = MAX_SEARCH_DEPTH;
     // The time plan divides by it: at least one move remains.
     l.moves_to_go = int16_t(clamp_int(read_int(v), 1, 32767));
     l.node_limit = 0;
   }
-  if ((v = keyword_value(args, "depth"))) {
+  if ((v = keyword_value(args, "depth", word))) {
     l.level_moves = LEVEL_PER_MOVE;
     l.level_time = UNTIMED_SECONDS;
     l.depth_limit = int8_t(clamp_int(read_int(v), 0, MAX_SEARCH_DEPTH));
   }
   // "nodes 0", or "nodes" with no number, sets no budget: the other limits rule.
-  if ((v = keyword_value(args, "nodes")) && read_int(v) > 0) {
+  if ((v = keyword_value(args, "nodes", word)) && read_int(v) > 0) {
     // Vary the budget by up to 4 % either way; 64-bit so large budgets do not wrap.
     int64_t n = clamp_int(read_int(v), 1, int64_t(1) << 50);
     int64_t r = std::rand() % 80;
@@ -95,7 +98,7 @@ GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
     l.level_time = UNTIMED_SECONDS;
     l.node_limit = uint64_t(n + ((40 - r) * n) / 1000);
   }
-  if ((v = keyword_value(args, "movetime"))) {
+  if ((v = keyword_value(args, "movetime", word))) {
     l.level_moves = LEVEL_PER_MOVE;
     l.increment = 0;
     l.level_time = seconds_from_ms(v);

@@ -90,11 +90,11 @@ TEST(InputReader, FullQueueHoldsBackInsteadOfDroppingCommands) {
 }
 
 TEST(InputReader, ReadTokenTakesOneWordOfAtMost127Chars) {
-  EXPECT_STREQ(read_token("   wtime 1000"), "wtime");
-  EXPECT_STREQ(read_token("e2e4\r\n"), "e2e4");
-  EXPECT_STREQ(read_token(""), "");
+  EXPECT_STREQ(read_token("   wtime 1000").text, "wtime");
+  EXPECT_STREQ(read_token("e2e4\r\n").text, "e2e4");
+  EXPECT_STREQ(read_token("").text, "");
   std::string word(300, 'q');
-  EXPECT_EQ(std::string(read_token(word.c_str())), std::string(127, 'q'));
+  EXPECT_EQ(std::string(read_token(word.c_str()).text), std::string(127, 'q'));
 }
 
 }  // namespace
