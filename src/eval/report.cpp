@@ -1,10 +1,10 @@
-// Printed breakdown of the hand-crafted evaluation and the console commands that show it.
+// Printed breakdown of the hand-crafted evaluation, and the network's score.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include "board/text_hook.h"
 #include "eval/eval_block.h"
-#include "eval/evaluate.h"
+#include "eval/eval_report.h"
 #include "eval/hce_terms.h"
 
 namespace {
@@ -104,12 +104,4 @@ void print_eval_report(const EvalInfo* ei, float factor) {
   if (ei->report >= 2) print_parameters(*ei->params);
 }
 
-void show_params_command(EvalBlock* td) { evaluate_hce(td, td->pos.side, 1, 0, 2); }
-
-void print_eval_summary(EvalBlock* td, NnEvalFn nn_eval) {
-  if (nn_eval) {
-    out("NN eval= %d\n\n", nn_eval(td));
-  } else {
-    evaluate_hce(td, td->pos.side, 1, 0, 1);
-  }
-}
+void print_nn_eval(int score) { out("NN eval= %d\n\n", score); }

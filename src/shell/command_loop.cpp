@@ -4,6 +4,7 @@
 #include "search/time_control.h"
 #include "shell/console.h"
 #include "shell/input.h"
+#include "shell/input_feed.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 #include "platform/wake.h"
@@ -11,10 +12,6 @@
 #include "shell/shell_state.h"
 #include "shell/uci.h"
 #include "shell/engine.h"
-
-// A running search needs its clock checked this often; input and the
-// search's end (its finished hook) wake the loop sooner.
-constexpr int SEARCH_POLL_MS = 2;
 
 static void input_ended();
 
@@ -24,32 +21,6 @@ static void wait_for_work(bool idle) {
   // A closed input polls as ready at once: waiting on it would spin.
   bool watch_input = !engine.input_reader.at_eof;
   wait_input_or_wake(idle && watch_input ? WAIT_FOREVER : SEARCH_POLL_MS, watch_input);
-}
-
-// Until the running search has published its result.
-void wait_for_search_finished() {
-  // The timed wait also covers a search run without the finished hook.
-  while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
-    wait_input_or_wake(SEARCH_POLL_MS, false);
-}
-
-void read_waiting_input() {
-  InputReader* r = &engine.input_reader;
-  r->initialised = true;
-  if (reader_has_raw(r)) {
-    reader_pump(r);
-  } else if (!r->at_eof) {
-    char chunk[READ_CHUNK];
-    int n = stdin_read_available(chunk, READ_CHUNK);
-    if (n > 0) reader_feed(r, chunk, n);
-    else if (n < 0) r->at_eof = true;  // never poll a closed input again
-  }
-  if (r->at_eof) reader_finish(r);
-}
-
-bool quit_waiting() {
-  read_waiting_input();
-  return reader_has_queued(&engine.input_reader, "quit");
 }
 
 void process_one_command() {
@@ -86,22 +57,6 @@ static void input_ended() {
 void dispatch_command(char* command) {
   if (engine.shell_state.protocol == PROTOCOL_UCI || std::strcmp(command, "uci") == 0) uci_command(command);
   else console_command(command);
-}
-
-void wait_for_search_end() {
-  uint8_t s = search_control.state.load();
-  // A request that no thread has picked up yet has nothing to wait for.
-  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_for_search_finished();
-  search_control.stop = 0;
-  search_control.state = STATE_IDLE;
-}
-
-void request_quit() {
-  if (search_control.state.load() != STATE_IDLE) {
-    search_control.stop = 1;
-    wait_for_search_end();
-  }
-  engine.shell_state.quit = 1;
 }
 
 void supervisor_loop() {
@@ -142,25 +97,5 @@ void supervisor_loop() {
       // waits for ponderhit or stop.
       report_finished_search();
     if (engine.shell_state.quit) return;
-  }
-}
-
-bool console_read_line(char* out, int capacity) {
-  char line[LINE_LIMIT + 1];
-  InputReader* r = &engine.input_reader;
-  for (;;) {
-    if (reader_has_raw(r)) reader_pump(r);
-    if (r->at_eof) reader_finish(r);
-    if (reader_take(r, line)) {
-      copy_field(out, capacity, line);
-      return true;
-    }
-    if (r->at_eof) return false;
-    // A person is typing: wait for the line without spinning.
-    if (!stdin_wait(100)) continue;
-    char chunk[READ_CHUNK];
-    int n = stdin_read_available(chunk, READ_CHUNK);
-    if (n > 0) reader_feed(r, chunk, n);
-    else if (n < 0) r->at_eof = true;
   }
 }

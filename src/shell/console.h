@@ -25,5 +25,3 @@ void print_last_move_and_eval();
 bool console_position_playable();
 // A long game keeps only its recent moves: says so when its first ones are gone.
 void say_history_dropped();
-// Reads the next typed line (for "edit"); false when the input has ended.
-bool console_read_line(char* out, int capacity);

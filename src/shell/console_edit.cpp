@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "shell/console.h"
 #include "services/output.h"
+#include "shell/input_feed.h"
 
 static int piece_letter_type(char c) {
   switch (std::tolower(static_cast<unsigned char>(c))) {

@@ -8,12 +8,13 @@
 #include "board/notation.h"
 #include "search/perft.h"
 #include "board/see.h"
+#include "eval/eval_report.h"
 #include "eval/evaluate.h"
 #include "eval/nn_eval.h"
 #include "search/records.h"
 #include "search/time_control.h"
 #include "board/position.h"
-#include "shell/command_loop.h"
+#include "shell/requests.h"
 #include "shell/console.h"
 #include "platform/numbers.h"
 #include "services/output.h"
@@ -22,8 +23,6 @@
 #include "shell/snapshot.h"
 #include "shell/shell_state.h"
 #include "shell/engine.h"
-
-static int console_nn_eval(EvalBlock* td) { return evaluate_nn(td, 0); }
 
 void print_last_move_and_eval() {
   ThreadData* td = game_td;
@@ -38,7 +37,9 @@ void print_last_move_and_eval() {
   }
   std::fflush(stdout);
   td->eval_options = current_eval_options();
-  print_eval_summary(td, td->eval_options.mode == EVAL_NN ? console_nn_eval : nullptr);
+  // The network's score, or the short hand-crafted breakdown; as console text, never logged.
+  if (td->eval_options.mode == EVAL_NN) print_nn_eval(evaluate_nn(td, 0));
+  else evaluate_hce(td, td->pos.side, 1, 0, EVAL_REPORT_TERMS);
 }
 
 void console_show_board() {

@@ -14,7 +14,7 @@
 #include "platform/numbers.h"
 #include "services/output.h"
 #include "shell/requests.h"
-#include "shell/report.h"
+#include "shell/pruning_tables.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/trace.h"

@@ -8,5 +8,5 @@ void console_ev(const ConsoleWords&) { print_last_move_and_eval(); }
 
 void console_sp(const ConsoleWords&) {
   game_td->eval_options = current_eval_options();
-  show_params_command(game_td);
+  evaluate_hce(game_td, game_td->pos.side, 1, 0, EVAL_REPORT_PARAMS);
 }

@@ -18,6 +18,3 @@ void report_search_notes();
 void perft_command(int n);
 // Console "swap": the exchange value of every attacked piece.
 void swap_command(const Position* pos);
-// Console "lmr" and UCI "_show": the pruning and reduction tables the current
-// settings give. Safe during a search: the tables are derived into a copy.
-void print_search_params();

@@ -15,13 +15,13 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/bestmove.h"
-#include "shell/command_loop.h"
 #include "shell/book_probe.h"
 #include "shell/report.h"
 #include "shell/snapshot.h"
 #include "platform/numbers.h"
 #include "services/output.h"
 #include "platform/platform.h"
+#include "platform/wake.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/engine.h"
@@ -183,4 +183,27 @@ void end_search_with_report() {
   sc.stop.store(1, std::memory_order_relaxed);
   wait_for_search_finished();
   report_finished_search();
+}
+
+// Until the running search has published its result.
+void wait_for_search_finished() {
+  // The timed wait also covers a search run without the finished hook.
+  while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
+    wait_input_or_wake(SEARCH_POLL_MS, false);
+}
+
+void wait_for_search_end() {
+  uint8_t s = search_control.state.load();
+  // A request that no thread has picked up yet has nothing to wait for.
+  if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_for_search_finished();
+  search_control.stop = 0;
+  search_control.state = STATE_IDLE;
+}
+
+void request_quit() {
+  if (search_control.state.load() != STATE_IDLE) {
+    search_control.stop = 1;
+    wait_for_search_end();
+  }
+  engine.shell_state.quit = 1;
 }

@@ -33,6 +33,10 @@ constexpr int REFUSAL_SIZE = 160;
 // a "go" then answers "bestmove 0000" rather than a move of another game.
 const char* game_refusal();
 void set_game_refusal(const char* reason);
+// A running search needs its clock checked this often; input and the
+// search's end (its finished hook) wake the waits sooner.
+constexpr int SEARCH_POLL_MS = 2;
+
 // Forgets the request and any refusal, as at start.
 void reset_search_request();
 
@@ -48,3 +52,9 @@ void report_finished_search();
 void end_search_with_report();
 // Measures the evaluation speed on the start position for the strength limit.
 void calibrate_speed();
+// Waits until the running search has published its result.
+void wait_for_search_finished();
+// Waits for a stopped search to finish and consumes it without a report.
+void wait_for_search_end();
+// Stops a running search unreported and marks the program for shutdown.
+void request_quit();

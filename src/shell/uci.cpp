@@ -2,12 +2,11 @@
 #include <cstring>
 #include "search/records.h"
 #include "search/search_params.h"
-#include "shell/command_loop.h"
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/options.h"
 #include "services/output.h"
-#include "shell/report.h"
+#include "shell/pruning_tables.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"

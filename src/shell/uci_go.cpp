@@ -4,7 +4,6 @@
 #include "board/notation.h"
 #include "search/records.h"
 #include "search/time_control.h"
-#include "shell/command_loop.h"
 #include "shell/input.h"
 #include "platform/numbers.h"
 #include "shell/requests.h"

@@ -7,7 +7,6 @@
 #include "search/records.h"
 #include "search/tt.h"
 #include "board/position.h"
-#include "shell/command_loop.h"
 #include "shell/input.h"
 #include "services/output.h"
 #include "shell/requests.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "board/makemove.h"
+#include "eval/eval_report.h"
 #include "shell/console.h"
 #include "hce_test_support.h"
 
@@ -123,7 +124,7 @@ TEST(Report, ConsoleCommands) {
   EXPECT_NE(text.find("\nKing\n"), std::string::npos);
 
   testing::internal::CaptureStdout();
-  print_eval_summary(b.td, [](EvalBlock*) { return 37; });
+  print_nn_eval(37);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "NN eval= 37\n\n");
   game_td = saved;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include "shell/snapshot.h"
 #include "search/search_params.h"
-#include "shell/report.h"
+#include "shell/pruning_tables.h"
 #include "search/shared_access.h"
 #include "search_fixture.h"
 #include "platform/platform.h"
