@@ -33,21 +33,31 @@ void init_tables_once() {
   generate_zobrist();
 }
 
-void reset_engine_state() {
-  init_tables_once();
-  install_reporter();  // lower layers hand their text to the shell, as in the engine
+// The shell's part of the engine as a new engine has it, in whole values of
+// its structs; set_defaults() then fills the settings and flags as start-up
+// does. The trace's and the log's files close before their state goes.
+static void fresh_shell_part() {
   close_trace();
   set_trace_level(0);
   close_log();
-  engine.echo_commands = true;
+  engine.settings = Settings{};
+  engine.default_settings = Settings{};
+  engine.shell_state = ShellState{};
+  reset_search_request();
+  engine.go_base = GoBase{};
+  reader_reset(&engine.input_reader);
   engine.input_eof_quits = false;
+  engine.echo_commands = true;
+  engine.tool_mode = TOOL_ENGINE;
+}
+
+void reset_engine_state() {
+  init_tables_once();
+  install_reporter();  // lower layers hand their text to the shell, as in the engine
+  fresh_shell_part();
   unload_networks(&engine.eval.networks);
   engine.eval.networks.alloc = nullptr;
-  engine.tool_mode = TOOL_ENGINE;
-  reader_reset(&engine.input_reader);
-  reset_search_request();
 
-  engine.shell_state = ShellState{};
   // The record holds atomics and cannot be assigned: a new, zeroed one takes
   // its place, as the process's static one starts.
   SearchControl& sc = search_control;
