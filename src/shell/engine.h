@@ -12,24 +12,26 @@
 #include "shell/tool_mode.h"
 #include "shell/trace.h"
 
+// A new engine's shell fields hold their start values (set_defaults() then
+// fills the settings and flags), so start-up can run on a fresh one.
 struct Engine {
   EvalState eval;
   TranspositionTable tt;
 
   // The option values in force, and the ones "uci" reports as defaults.
-  Settings settings;
-  Settings default_settings;
-  ShellState shell_state;
+  Settings settings{};
+  Settings default_settings{};
+  ShellState shell_state{};
 
   // The search the shell asked for, and what its "go" did not name.
-  SearchRequest search_request;
-  GoBase go_base;
+  SearchRequest search_request{};
+  GoBase go_base{};
   // Why the GUI's game could not be set up ("" when it was).
-  char refusal[REFUSAL_SIZE];
+  char refusal[REFUSAL_SIZE] = "";
 
   // Command input. In engine mode the end of input means "quit" once the
   // queued commands have run; a tool keeps running when its input is empty.
-  InputReader input_reader;
+  InputReader input_reader{};
   bool input_eof_quits = false;
   // Each received UCI command is written to the log ("CMD: ...").
   bool echo_commands = true;
