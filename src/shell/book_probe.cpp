@@ -13,6 +13,7 @@
 #include "services/output.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ Move book_probe(Position* pos, const char* path) {
 }
 
 Move game_book_move() {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   Position* pos = &td->pos;
   int n = td->hist_len;
   int played = game_plies(td);
@@ -111,7 +112,7 @@ Move game_book_move() {
 }
 
 void console_book(const ConsoleWords&) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   book_probe(pos, settings.own_book_file);
   print_line("");
   book_probe(pos, settings.own_book2_file);

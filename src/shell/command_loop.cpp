@@ -10,6 +10,7 @@
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 bool input_eof_quits = false;
 
@@ -30,7 +31,7 @@ static void wait_for_work(bool idle) {
 // Until the running search has published its result.
 void wait_for_search_finished() {
   // The timed wait also covers a search run without the finished hook.
-  while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
+  while (!(engine.search.search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
     wait_input_or_wake(SEARCH_POLL_MS, false);
 }
 
@@ -69,7 +70,7 @@ void process_one_command() {
 // own runs to its end and is reported; one that only "stop" would end is
 // ended so. The program quits once nothing is left to report.
 static void input_ended() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   uint8_t s = sc.state.load(std::memory_order_acquire);
   if (s == STATE_IDLE) {
     request_quit();
@@ -90,16 +91,16 @@ void dispatch_command(char* command) {
 }
 
 void wait_for_search_end() {
-  uint8_t s = search_control.state.load();
+  uint8_t s = engine.search.search_control.state.load();
   // A request that no thread has picked up yet has nothing to wait for.
   if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_for_search_finished();
-  search_control.stop = 0;
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.stop = 0;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 void request_quit() {
-  if (search_control.state.load() != STATE_IDLE) {
-    search_control.stop = 1;
+  if (engine.search.search_control.state.load() != STATE_IDLE) {
+    engine.search.search_control.stop = 1;
     wait_for_search_end();
   }
   shell_state.quit = 1;
@@ -108,21 +109,21 @@ void request_quit() {
 void supervisor_loop() {
   input_eof_quits = true;
   for (;;) {
-    clock_update();
-    uint8_t s = search_control.state.load(std::memory_order_acquire);
+    clock_update(engine.search);
+    uint8_t s = engine.search.search_control.state.load(std::memory_order_acquire);
     // Leave a young search and a pending stop undisturbed. A ponder search
     // runs on no clock, so a quick "ponderhit" is read at once: the GUI's
     // clock is already running.
-    bool stopping = search_control.stop.load();
+    bool stopping = engine.search.search_control.stop.load();
     // A finished search that waits for "stop" or "ponderhit" must hear them.
     bool held = hold_finished_search();
     if (s == STATE_IDLE || held || (s == STATE_PONDERING && !stopping) ||
-        (search_control.elapsed.load() > 0.015f && !stopping)) {
+        (engine.search.search_control.elapsed.load() > 0.015f && !stopping)) {
       process_one_command();
       // The wait is for the quiet loop only: a command already queued (a
       // "go" right behind its "position") or a search just requested is
       // handled at once, since the search clock starts only at its set-up.
-      uint8_t after = search_control.state.load(std::memory_order_relaxed);
+      uint8_t after = engine.search.search_control.state.load(std::memory_order_relaxed);
       bool pending = input_reader.queue_len > 0 || reader_has_raw(&input_reader) || after == STATE_GO_REQUESTED ||
                      after == STATE_PONDER_REQUESTED;
       // A finished search held for "ponderhit" or "stop" has nothing left
@@ -135,8 +136,8 @@ void supervisor_loop() {
       wait_input_or_wake(SEARCH_POLL_MS, false);
     }
     if (shell_state.quit) return;
-    time_check();
-    s = search_control.state.load(std::memory_order_acquire);
+    time_check(engine.search);
+    s = engine.search.search_control.state.load(std::memory_order_acquire);
     if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
     else if ((s & STATE_FINISHED) && !hold_finished_search())
       // No bestmove while the GUI still ponders or analyses: such a search

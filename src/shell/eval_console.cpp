@@ -3,10 +3,11 @@
 #include "search/records.h"
 #include "shell/console.h"
 #include "shell/snapshot.h"
+#include "shell/engine.h"
 
 void console_ev(const ConsoleWords&) { print_last_move_and_eval(); }
 
 void console_sp(const ConsoleWords&) {
-  game_td->eval_options = current_eval_options();
-  show_params_command(game_td);
+  engine.search.game_td->eval_options = current_eval_options();
+  show_params_command(engine.search.game_td);
 }

@@ -10,6 +10,7 @@
 #include "shell/requests.h"
 #include "shell/shell_state.h"
 #include "shell/uci.h"
+#include "shell/engine.h"
 
 // Value word after a keyword and its separator, or null when the keyword is absent.
 static const char* keyword_value(const char* args, const char* keyword) {
@@ -65,7 +66,9 @@ struct GoBase {
 };
 static GoBase go_base = {MAX_SEARCH_DEPTH, 0};
 
-void remember_go_base_limits() { go_base = {search_control.depth_limit, search_control.node_limit}; }
+void remember_go_base_limits() {
+  go_base = {engine.search.search_control.depth_limit, engine.search.search_control.node_limit};
+}
 
 GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
   GoCommand go{};
@@ -123,7 +126,8 @@ GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
 void uci_go(const char* args) {
   // Every "go" gets its "bestmove": one still running answers before the next starts.
   end_search_with_report();
-  GoCommand go = parse_go(args, search_limits_in_force(), game_td ? &game_td->pos : nullptr);
+  GoCommand go = parse_go(args, search_limits_in_force(engine.search),
+                          engine.search.game_td ? &engine.search.game_td->pos : nullptr);
   shell_state.analysis = go.infinite;
   search_request.until_stop = go.infinite;
   search_request.stop_at_eof = go.infinite;
