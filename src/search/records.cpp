@@ -5,7 +5,6 @@
 #include "eval/eval_state.h"
 #include "eval/params.h"
 #include "search/search_context.h"
-#include "search/time_control.h"
 
 ThreadData* alloc_thread_data(uint8_t thread_index, SearchContext* ctx) {
   auto* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));

@@ -38,6 +38,9 @@ struct ThreadData : EvalBlock {
   uint32_t countdown;
 };
 
+// The search threads run the time check themselves every so many nodes.
+constexpr uint32_t SELF_CHECK_NODES = 256;
+
 // The block a search position belongs to: every Position the search works on
 // lives in a ThreadData.
 inline ThreadData* thread_of(const Position* pos) { return static_cast<ThreadData*>(pos->thread); }

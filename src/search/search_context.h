@@ -17,7 +17,7 @@
 
 struct TablebaseState;
 
-// One of the main thread's MultiPV lines of the iteration being searched.
+// A MultiPV line of the main thread.
 struct KeptLine {
   int score;
   Move pv[MAX_PLY];
@@ -49,7 +49,7 @@ struct SearchPool {
 struct SearchContext {
   // The one record through which the shell and the search threads meet.
   SearchControl search_control{};
-  // The blocks of the search threads, and the game's own block.
+  // The blocks of the search threads and the game's own block, freed with the context.
   ThreadData* thread_blocks[MAX_THREADS] = {};
   ThreadData* game_td = nullptr;
   SearchSnapshot search_snapshot{};
@@ -57,10 +57,14 @@ struct SearchContext {
   SearchParams search_params{};
   // The engine's endgame tables; none: the search probes nothing.
   const TablebaseState* tablebases = nullptr;
-  // Written by the main search thread, read after the search.
+  // The main thread's MultiPV lines of the iteration being searched.
   KeptLine kept_lines[UINT8_MAX] = {};
+  // A legal root move for a search stopped before any result; written by
+  // the main thread, read after the search.
   Move fallback_move = 0;
+  // When the search's clock started (seconds on the steady clock).
   std::atomic<double> clock_start{0.0};
+  // True while helper threads of the current search may still be running.
   std::atomic<bool> helpers_running{false};
   // Progress output and the summing of counters; taken before the output lock.
   std::mutex info_lock;

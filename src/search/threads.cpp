@@ -16,8 +16,6 @@
 #include "search/tb_search.h"
 #include "search/time_control.h"
 
-bool search_helpers_running(const SearchContext& ctx) { return ctx.helpers_running.load(std::memory_order_relaxed); }
-
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 
 // The fields one search leaves in a block that the next must not see.

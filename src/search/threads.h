@@ -10,5 +10,3 @@ int start_search(SearchContext& ctx, uint8_t state);
 int init_thread_data(SearchContext& ctx, int t);
 // Runs the root search of block 0 in the calling thread (the main-thread benchmark).
 void search_in_calling_thread(SearchContext& ctx);
-// True while helper threads of the current search may still be running.
-bool search_helpers_running(const SearchContext& ctx);

@@ -5,9 +5,6 @@
 struct ThreadData;
 struct SearchContext;
 
-// The search threads run the time check themselves every so many nodes.
-constexpr uint32_t SELF_CHECK_NODES = 256;
-
 void clock_reset(SearchContext& ctx);
 void clock_update(SearchContext& ctx);
 void search_setup(SearchContext& ctx);
