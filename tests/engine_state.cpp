@@ -53,16 +53,18 @@ static void fresh_shell_part() {
 
 void reset_engine_state() {
   init_tables_once();
+  // A fresh search context, as the engine starts with: its threads stop and
+  // its blocks go with the old one, before the networks they may point at.
+  engine.search.~SearchContext();
+  new (&engine.search) SearchContext();
+  engine.search.tablebases = &engine.tablebases;
+  engine.search.game_td = alloc_thread_data(GAME_THREAD_INDEX, &engine.search);
   install_reporter();  // lower layers hand their text to the shell, as in the engine
   fresh_shell_part();
   unload_networks(&engine.eval.networks);
   engine.eval.networks.alloc = nullptr;
 
-  // The record holds atomics and cannot be assigned: a new, zeroed one takes
-  // its place, as the process's static one starts.
-  SearchControl& sc = search_control;
-  sc.~SearchControl();
-  new (&sc) SearchControl{};
+  SearchControl& sc = engine.search.search_control;
   set_defaults();
   engine.shell_state.nn_mode = 0;  // "-use_hce": no network file is looked for
   sc.threads = uint8_t(engine.settings.threads);
@@ -73,24 +75,23 @@ void reset_engine_state() {
   sc.hash_mb = TEST_HASH_MB;
   if (engine.tt.entries != uint32_t(TEST_HASH_MB) * 65536) {
     testing::internal::CaptureStdout();
-    tt_alloc(&engine.tt);
+    tt_alloc(engine.search, &engine.tt);
     testing::internal::GetCapturedStdout();
   } else {
-    tt_clear(&engine.tt);
+    tt_clear(engine.search, &engine.tt);
   }
   sc.tt_age = 0;
 
-  if (!game_td) game_td = alloc_thread_data(GAME_THREAD_INDEX);
-  game_td->tt = &engine.tt;
-  game_td->eval_state = &engine.eval;
-  game_td->hist_len = 0;
-  game_td->last_move = 0;
-  set_from_fen(&game_td->pos, START_FEN);
+  engine.search.game_td->tt = &engine.tt;
+  engine.search.game_td->eval_state = &engine.eval;
+  engine.search.game_td->hist_len = 0;
+  engine.search.game_td->last_move = 0;
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
 
   {
     ScopedTempDir empty;  // no params.txt to read: the built-in values
     init_eval_params(&engine.eval.params);
   }
   engine.settings.params_reload = 0;
-  search_snapshot = current_snapshot();
+  engine.search.search_snapshot = current_snapshot();
 }

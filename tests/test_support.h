@@ -29,6 +29,7 @@ struct TestBlock {
     init_for_tests();
     td->tt = &engine.tt;
     td->eval_state = &engine.eval;
+    td->ctx = &engine.search;
   }
   ~TestBlock() { free_thread_data(td); }
   Position* pos() { return &td->pos; }

@@ -36,7 +36,7 @@
 #include "shell/engine.h"
 
 void set_defaults() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   sc.use_hash = 1;
   sc.depth_limit = MAX_SEARCH_DEPTH;
   sc.level_moves = LEVEL_PER_MOVE;
@@ -60,9 +60,9 @@ static bool tool_needs_tuning_build() {
 
 static void shutdown() {
   tt_free(&engine.tt);
-  search_control.hash_mb = 0;
-  free_thread_data(game_td);
-  game_td = nullptr;
+  engine.search.search_control.hash_mb = 0;
+  free_thread_data(engine.search.game_td);
+  engine.search.game_td = nullptr;
   unload_networks(&engine.eval.networks);
   close_trace();
   close_log();
@@ -98,8 +98,8 @@ static int run_tool() {
       engine.shell_state.noise = NOISE_NEVER;
       // Deep searches are not what tuning files want: the default searches
       // the quiescence line alone.
-      if (search_control.depth_limit > (pv_end ? MKTUNE1_DEPTH_CAP : MKTUNE2_DEPTH_CAP))
-        search_control.depth_limit = 0;
+      if (engine.search.search_control.depth_limit > (pv_end ? MKTUNE1_DEPTH_CAP : MKTUNE2_DEPTH_CAP))
+        engine.search.search_control.depth_limit = 0;
       if (!engine.shell_state.output_file[0])
         copy_field(engine.shell_state.output_file, sizeof engine.shell_state.output_file, RESCORE_DEFAULT_OUTPUT);
       return rescore_epd(engine.shell_state.input_file, engine.shell_state.output_file,
@@ -117,11 +117,10 @@ int engine_main(int argc, char** argv) {
   monotonic_parts(&secs, &nanos);
   std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));
 
-  std::memset(thread_blocks, 0, sizeof thread_blocks);
-  game_td = alloc_thread_data(GAME_THREAD_INDEX);
-  if (!game_td) return 1;
-  game_td->tt = &engine.tt;
-  game_td->eval_state = &engine.eval;
+  engine.search.game_td = alloc_thread_data(GAME_THREAD_INDEX, &engine.search);
+  if (!engine.search.game_td) return 1;
+  engine.search.game_td->tt = &engine.tt;
+  engine.search.game_td->eval_state = &engine.eval;
 
   init_board_tables();
   build_kpk_table();
@@ -141,11 +140,11 @@ int engine_main(int argc, char** argv) {
     return 1;
   }
 
-  search_control.threads = uint8_t(engine.settings.threads);
+  engine.search.search_control.threads = uint8_t(engine.settings.threads);
   size_table_for_limits();
   remember_go_base_limits();
-  search_control.hash_mb = engine.settings.hash_mb;
-  if (!tt_alloc(&engine.tt)) {  // also draws the Zobrist keys
+  engine.search.search_control.hash_mb = engine.settings.hash_mb;
+  if (!tt_alloc(engine.search, &engine.tt)) {  // also draws the Zobrist keys
     print_linef("%scannot allocate %d MB for the hash table", info_prefix(), engine.settings.hash_mb);
     shutdown();
     return 1;
@@ -173,11 +172,11 @@ int engine_main(int argc, char** argv) {
     return tool_code;
   }
 
-  set_from_fen(&game_td->pos, START_FEN);
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
   calibrate_speed();
   init_tablebases(engine.settings.syzygy_path);
-  set_from_fen(&game_td->pos, START_FEN);
-  if (engine.shell_state.protocol == PROTOCOL_CONSOLE) print_board(&game_td->pos);
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
+  if (engine.shell_state.protocol == PROTOCOL_CONSOLE) print_board(&engine.search.game_td->pos);
 
   engine.shell_state.quit = 0;
   engine.settings.vary_eval = 1;

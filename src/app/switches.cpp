@@ -19,7 +19,7 @@
 static const char* const TBX_PATH = TB_DEFAULT_PATH;
 
 int read_switches(int argc, char** argv) {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   // A value switch given last reads an empty value.
   auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : ""; };
   // A file name is taken whole or the program does not start: a cut one would
@@ -154,10 +154,10 @@ int read_switches(int argc, char** argv) {
 }
 
 void size_table_for_limits() {
-  int depth = search_control.depth_limit;
+  int depth = engine.search.search_control.depth_limit;
   if (depth <= 7) engine.settings.hash_mb = 1;
   else if (depth <= 12) engine.settings.hash_mb = 1 << (depth - 7);
-  uint64_t n = search_control.node_limit;
+  uint64_t n = engine.search.search_control.node_limit;
   if (n) {
     static const uint64_t bounds[] = {32000, 64000, 128000, 256000, 512000, 1024000};
     int mb = 1;

@@ -54,7 +54,6 @@
 #include "board/position.h"
 #include "platform/child_pipe.h"
 #include "platform/platform.h"
-#include "search/tb_hooks.h"
 #include "tablebase/tablebase.h"
 #include "search/records.h"
 
@@ -644,12 +643,13 @@ int main(int argc, char** argv) {
   if (!opt.fens.empty() && !read_fens(opt.fens, game, &starts)) return 1;
   // Which side the tables say wins each start (-1: none, or not in the tables).
   std::vector<int> winner(starts.size(), -1);
+  TablebaseState tables;
   if (!opt.tables.empty()) {
-    TbInitReport report = load_tablebases(opt.tables.c_str());
+    TbInitReport report = load_tablebases(tables, opt.tables.c_str());
     std::printf("tables: %d found\n", report.found);
     for (size_t i = 0; i < starts.size(); i++) {
       set_from_fen(&game->pos, starts[i].c_str());
-      int w = search_tb_probe(&game->pos, 100);
+      int w = tb_probe_wdl(tables, &game->pos);
       if (w == WDL_WIN) winner[i] = game->pos.side;
       if (w == WDL_LOSS) winner[i] = game->pos.side ^ 1;
     }

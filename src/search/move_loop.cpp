@@ -9,6 +9,7 @@
 #include "search/picker.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/search_params.h"
 #include "search/tt.h"
 
@@ -133,7 +134,8 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
                  Move* pv) {
   ThreadData* td = thread_of(pos);
   PlyRecord* rec = &td->plies[ply];
-  const SearchParams& sp = search_params;
+  SearchContext& ctx = *td->ctx;
+  const SearchParams& sp = ctx.search_params;
   const int alpha0 = alpha;
 
   // Move loop set-up: hash move first, then every stage of the picker.
@@ -211,7 +213,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
       v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, -node_type, child_pv);
     } else {
       v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
-      if (v > alpha && !search_control.stop.load(std::memory_order_relaxed)) {
+      if (v > alpha && !ctx.search_control.stop.load(std::memory_order_relaxed)) {
         rec->reduction = 0;
         rec->research = 1;
         v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_ALL,
@@ -222,7 +224,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
     unmake_move(pos);
 
     // Stopped: the result is incomplete and must not be stored.
-    if (search_control.stop.load(std::memory_order_relaxed)) return 0;
+    if (ctx.search_control.stop.load(std::memory_order_relaxed)) return 0;
     rec->moves_searched++;
 
     // Ordering statistics, best move and line.

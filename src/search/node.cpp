@@ -9,9 +9,10 @@
 #include "eval/static_eval.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 
@@ -39,12 +40,13 @@ bool sep_prune(Position* pos, int side, int depth, int e, int beta, int t) {
     while (pieces) t = std::max(t, see(pos, opp, NO_SQUARE, pop_lsb(pieces)));
   }
   if (depth > MARGIN_DEPTHS - 1) depth = MARGIN_DEPTHS - 1;
-  return e - t >= beta + search_params.sep_margin[depth];
+  return e - t >= beta + thread_of(pos)->ctx->search_params.sep_margin[depth];
 }
 
 int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv) {
   ThreadData* td = thread_of(pos);
-  SearchControl& sc = search_control;
+  SearchContext& ctx = *td->ctx;
+  SearchControl& sc = ctx.search_control;
   assert(ply >= 1 && ply + 1 < MAX_PLY);  // the node's record and its child's line slot
 
   // The line is cleared before any early return, so a caller never copies a
@@ -156,7 +158,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   // Horizon: the quiescence search.
   if (depth < 1) return qsearch(pos, side, ply, depth, alpha, beta, node_type, pv);
 
-  const SearchParams& sp = search_params;
+  const SearchParams& sp = ctx.search_params;
   int iid_depth;
   bool razored_pv = false;
 

@@ -1,23 +1,12 @@
 #include "search/picker.h"
 #include <cassert>
 
-#include <cmath>
-
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "search/records.h"
 
-int hist_bonus[MAX_PLY];
-
 namespace {
-
-// Filled before main, so search threads only ever read it.
-const bool hist_bonus_ready = [] {
-  hist_bonus[0] = 0;
-  for (int d = 1; d < MAX_PLY; ++d) hist_bonus[d] = int(std::lround(16.0 * std::pow(double(d), 0.65)));
-  return true;
-}();
 
 constexpr int HISTORY_START = 2048;
 constexpr int HISTORY_MAX = 16384;
@@ -319,5 +308,4 @@ void reset_ordering(ThreadData* td) {
     pr.killer1 = pr.killer2 = 0;
     pr.evasion_killer = 0;
   }
-  (void)hist_bonus_ready;
 }

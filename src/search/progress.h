@@ -43,5 +43,3 @@ struct SearchReportHooks {
   // A search thread has published a finished search (the Finished bit is set).
   void (*finished)();
 };
-
-extern SearchReportHooks search_report_hooks;

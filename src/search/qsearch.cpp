@@ -10,6 +10,7 @@
 #include "search/picker.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/tt.h"
 
 // The opponent's non-pawn material after a capture leaves it without pawns
@@ -71,7 +72,7 @@ int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, in
     make_move(pos, m);
     int v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -best, -node_type, child_pv);
     unmake_move(pos);
-    if (search_control.stop.load(std::memory_order_relaxed)) return 0;
+    if (td->ctx->search_control.stop.load(std::memory_order_relaxed)) return 0;
     rec->moves_searched++;
 
     if (v > best) {

@@ -4,17 +4,14 @@
 #include "eval/nn_state.h"
 #include "eval/eval_state.h"
 #include "eval/params.h"
-#include "search/progress.h"
-#include "search/snapshot.h"
+#include "search/search_context.h"
 
-SearchControl search_control;
-ThreadData* thread_blocks[MAX_THREADS];
-ThreadData* game_td;
-
-ThreadData* alloc_thread_data(uint8_t thread_index) {
+ThreadData* alloc_thread_data(uint8_t thread_index, SearchContext* ctx) {
   auto* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
   if (!td) return nullptr;
   td->thread_index = thread_index;
+  td->ctx = ctx;
+  td->countdown = SELF_CHECK_NODES;
   td->ply = 1;
   td->pos.thread = td;
   td->pos.ep_square = NO_SQUARE;
@@ -31,28 +28,27 @@ void free_thread_data(ThreadData* td) {
   std::free(td);
 }
 
-SearchSnapshot search_snapshot;
-SearchReportHooks search_report_hooks;
-
-EvalOptions eval_options_for(const SearchSnapshot& snapshot) {
+EvalOptions eval_options_for(const SearchContext& ctx, const SearchSnapshot& snapshot) {
+  const SearchControl& sc = ctx.search_control;
   EvalOptions o{};
   o.mode = snapshot.eval_mode;
   // Infinite analysis plays for neither side.
   constexpr float ANALYSIS_TIME = 90000.0f;
-  o.contempt = search_control.target_time > ANALYSIS_TIME ? 0 : snapshot.contempt;
-  o.root_side = search_control.side_at_start;
+  o.contempt = sc.target_time > ANALYSIS_TIME ? 0 : snapshot.contempt;
+  o.root_side = sc.side_at_start;
   o.vary = snapshot.vary_eval;
   return o;
 }
 
-EvalOptions search_eval_options() { return eval_options_for(search_snapshot); }
+EvalOptions search_eval_options(const SearchContext& ctx) { return eval_options_for(ctx, ctx.search_snapshot); }
 
-void forget_cached_scores() {
+void forget_cached_scores(SearchContext& ctx) {
+  ThreadData* game_td = ctx.game_td;
   if (game_td) clear_eval_caches(game_td);
-  for (ThreadData* td : thread_blocks)
+  for (ThreadData* td : ctx.thread_blocks)
     if (td && td != game_td) clear_eval_caches(td);
 }
 
-void rebuild_eval_params() {
-  if (game_td && init_eval_params(&game_td->eval_state->params)) forget_cached_scores();
+void rebuild_eval_params(SearchContext& ctx) {
+  if (ctx.game_td && init_eval_params(&ctx.game_td->eval_state->params)) forget_cached_scores(ctx);
 }

@@ -1,4 +1,4 @@
-// The per-thread block and the global search control.
+// The per-thread block and the search control record.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,6 +9,7 @@
 // history, ply records, move lists, evaluation caches and counters) and the
 // search's own statistics and results.
 struct TranspositionTable;
+struct SearchContext;
 
 struct ThreadData : EvalBlock {
   int16_t history[8][16][64];
@@ -31,7 +32,14 @@ struct ThreadData : EvalBlock {
   uint64_t tt_hits;
   // The engine's table, shared by every thread of a search.
   TranspositionTable* tt;
+  // The search this block belongs to; null for a block that only holds a position.
+  SearchContext* ctx;
+  // Nodes until the thread runs the time check itself.
+  uint32_t countdown;
 };
+
+// The search threads run the time check themselves every so many nodes.
+constexpr uint32_t SELF_CHECK_NODES = 256;
 
 // The block a search position belongs to: every Position the search works on
 // lives in a ThreadData.
@@ -152,20 +160,17 @@ struct SearchResults {
 // The one record through which the shell and the search threads meet.
 struct SearchControl : SearchLimits, SearchSignals, SearchResults {};
 
-extern SearchControl search_control;
-extern ThreadData* thread_blocks[MAX_THREADS];
-extern ThreadData* game_td;
-
-// Allocates a zero-filled block with its Position linked back to it; null on failure.
-ThreadData* alloc_thread_data(uint8_t thread_index);
+// Allocates a zero-filled block with its Position linked back to it, of the
+// search `ctx` (none: a block that only holds a position); null on failure.
+ThreadData* alloc_thread_data(uint8_t thread_index, SearchContext* ctx = nullptr);
 void free_thread_data(ThreadData* td);
 
 // The evaluation options of the search being set up: the snapshot's mode and
 // contempt, for the side to move at the start.
-EvalOptions search_eval_options();
+EvalOptions search_eval_options(const SearchContext& ctx);
 struct SearchSnapshot;
-EvalOptions eval_options_for(const SearchSnapshot& snapshot);
+EvalOptions eval_options_for(const SearchContext& ctx, const SearchSnapshot& snapshot);
 // Cached scores were computed with the old parameters: every block forgets them.
-void forget_cached_scores();
+void forget_cached_scores(SearchContext& ctx);
 // Builds the evaluation parameters and, when they changed, forgets the cached scores.
-void rebuild_eval_params();
+void rebuild_eval_params(SearchContext& ctx);

@@ -18,29 +18,26 @@
 #include "search/progress.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/snapshot.h"
 #include "search/shared_access.h"
-#include "search/tb_hooks.h"
-#include "search/threads.h"
+#include "search/tb_search.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 
-static Move fallback_move;  // written by thread 0, read after the search
+Move search_fallback_move(const SearchContext& ctx) { return ctx.fallback_move; }
 
-Move search_fallback_move() { return fallback_move; }
-void reset_fallback_move() { fallback_move = 0; }
+static bool stopped(const SearchContext& ctx) { return ctx.search_control.stop.load(std::memory_order_relaxed); }
 
-static bool stopped() { return search_control.stop.load(std::memory_order_relaxed); }
-
-void update_totals() {
-  SearchControl& sc = search_control;
+void update_totals(SearchContext& ctx) {
+  SearchControl& sc = ctx.search_control;
   if (sc.state.load(std::memory_order_acquire) & STATE_FINISHED) return;
   for (auto& t : sc.totals) t = 0;
-  ThreadData* main_td = acquire_load(thread_blocks[0]);
+  ThreadData* main_td = acquire_load(ctx.thread_blocks[0]);
   if (main_td) sc.seldepth = main_td->seldepth;
   ThreadData* self = main_td;
   for (int i = 0; i < MAX_THREADS; i++) {
-    ThreadData* td = acquire_load(thread_blocks[i]);
+    ThreadData* td = acquire_load(ctx.thread_blocks[i]);
     if (!td) continue;
     sc.totals[TOTAL_NODES] += relaxed_load(td->nodes);
     sc.totals[TOTAL_TT_PROBES] += relaxed_load(td->tt_probes);
@@ -48,7 +45,7 @@ void update_totals() {
     sc.totals[TOTAL_TB_HITS] += relaxed_load(td->tbhits);
     // The evaluation counters are plain fields of their owner: read them
     // only from the calling thread's block or once the helpers are done.
-    if (td == self || !search_helpers_running()) {
+    if (td == self || !ctx.helpers_running.load(std::memory_order_relaxed)) {
       sc.totals[TOTAL_EVALS] += td->eval_count;
       sc.totals[TOTAL_EVAL_CACHE_HITS] += td->eval_cache_hits;
       sc.totals[TOTAL_PAWN_PROBES] += td->pawn_probes;
@@ -58,9 +55,9 @@ void update_totals() {
 }
 
 // A root the tablebases decided shows their result unless the search found a mate.
-static int shown_score(int score) {
+static int shown_score(const SearchContext& ctx, int score) {
   constexpr int MATE_SHOWN = 9900;  // from here on a score is printed as a mate
-  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
+  int wdl = ctx.search_control.root_wdl.load(std::memory_order_relaxed);
   if (wdl == WDL_WIN && score < MATE_SHOWN - 1) return TB_WIN_SCORE;
   if (wdl == WDL_LOSS && score > -MATE_SHOWN) return -TB_WIN_SCORE;
   if (wdl == WDL_DRAW) return 0;
@@ -92,30 +89,31 @@ static int published_bound(int v, int wa, int wb, bool moves_left) {
   return SCORE_EXACT;
 }
 
-void report_search_info(int thread, int n, int depth, int score, const Move* pv, int bound) {
-  std::lock_guard<std::mutex> guard(info_lock);
-  SearchControl& sc = search_control;
-  update_totals();
-  sc.hashfull = float(tt_hashfull(game_td->tt, depth)) * 0.001f;
-  if (!search_report_hooks.progress) return;
+void report_search_info(SearchContext& ctx, int thread, int n, int depth, int score, const Move* pv, int bound) {
+  std::lock_guard<std::mutex> guard(ctx.info_lock);
+  SearchControl& sc = ctx.search_control;
+  update_totals(ctx);
+  sc.hashfull = float(tt_hashfull(ctx, ctx.game_td->tt, depth)) * 0.001f;
+  if (!ctx.search_report_hooks.progress) return;
   SearchProgress p;
   p.thread = thread;
   p.line = n;
   p.depth = depth;
   p.seldepth = sc.seldepth - 1;
-  p.score = shown_score(score);
+  p.score = shown_score(ctx, score);
   p.bound = p.score == score ? bound : SCORE_EXACT;  // a tablebase result is no bound
   p.elapsed = sc.elapsed.load(std::memory_order_relaxed);
   p.nodes = sc.totals[TOTAL_NODES];
   p.tbhits = sc.totals[TOTAL_TB_HITS];
   p.hashfull = sc.hashfull;
-  p.stopped = stopped();
+  p.stopped = stopped(ctx);
   p.pv = pv;
-  search_report_hooks.progress(p);
+  ctx.search_report_hooks.progress(p);
 }
 
 static void publish(ThreadData* td, int bound) {
-  SearchControl& sc = search_control;
+  SearchContext& ctx = *td->ctx;
+  SearchControl& sc = ctx.search_control;
   sc.score_bound = int8_t(bound);
   if (td->pv[1] != sc.pv[1]) sc.best_change_depth.store(td->completed_depth, std::memory_order_relaxed);
   sc.result_depth.store(td->completed_depth, std::memory_order_relaxed);
@@ -124,10 +122,10 @@ static void publish(ThreadData* td, int bound) {
   sc.score_by_depth[sc.result_depth].store(td->score, std::memory_order_relaxed);
   sc.move_by_depth[sc.result_depth] = td->pv[1];
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  float noise = search_snapshot.noise;
-  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped() || elapsed >= noise) && noise != NOISE_NEVER &&
+  float noise = ctx.search_snapshot.noise;
+  if (sc.result_depth > 1 && sc.multipv == 1 && (stopped(ctx) || elapsed >= noise) && noise != NOISE_NEVER &&
       sc.pv[1] != 0)
-    report_search_info(0, 0, sc.result_depth, sc.score, sc.pv, bound);
+    report_search_info(ctx, 0, 0, sc.result_depth, sc.score, sc.pv, bound);
 }
 
 // Root ordering key before the first iteration.
@@ -160,8 +158,8 @@ static void sort_by_score(MoveEntry* begin, MoveEntry* end) {
   }
 }
 
-static bool root_move_allowed(Move m) {
-  const SearchControl& sc = search_control;
+static bool root_move_allowed(const SearchContext& ctx, Move m) {
+  const SearchControl& sc = ctx.search_control;
   if (sc.searchmoves_count <= 0) return true;
   return std::find(sc.searchmoves, sc.searchmoves + sc.searchmoves_count, m) != sc.searchmoves + sc.searchmoves_count;
 }
@@ -170,14 +168,8 @@ static bool has_pawns_and_pieces(const Position* pos, int side) {
   return pos->nonpawn_mat[side] > 0 && (pos->mat_sig[side] & 15) > 0;
 }
 
-// The main thread's MultiPV lines of the iteration being searched.
-struct KeptLine {
-  int score;
-  Move pv[MAX_PLY];
-};
-static KeptLine kept_lines[UINT8_MAX];
-
-static void keep_line(int k, int score, const Move* pv) {
+static void keep_line(SearchContext& ctx, int k, int score, const Move* pv) {
+  KeptLine* kept_lines = ctx.kept_lines;
   kept_lines[k].score = score;
   std::memcpy(kept_lines[k].pv, pv, sizeof kept_lines[k].pv);
 }
@@ -186,6 +178,8 @@ static void keep_line(int k, int score, const Move* pv) {
 // below the first can come out better (each is searched in its own window);
 // then it is the result, and its move leads the root list from now on.
 static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d) {
+  SearchContext& ctx = *td->ctx;
+  KeptLine* kept_lines = ctx.kept_lines;
   std::stable_sort(kept_lines, kept_lines + n,
                    [](const KeptLine& a, const KeptLine& b) { return a.score > b.score; });
   for (int j = 0; j < n; j++)
@@ -194,7 +188,7 @@ static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d)
         std::swap(moves[i], moves[j]);
         break;
       }
-  const SearchControl& sc = search_control;
+  const SearchControl& sc = ctx.search_control;
   std::memcpy(td->pv, kept_lines[0].pv, sizeof td->pv);
   relaxed_store(td->score, kept_lines[0].score);
   if (kept_lines[0].pv[1] != sc.pv[1] || kept_lines[0].score != sc.score.load(std::memory_order_relaxed)) {
@@ -202,14 +196,14 @@ static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d)
     publish(td, SCORE_EXACT);
   }
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-  if (elapsed < search_snapshot.noise || search_snapshot.noise == NOISE_NEVER) return;
+  if (elapsed < ctx.search_snapshot.noise || ctx.search_snapshot.noise == NOISE_NEVER) return;
   for (int j = 0; j < n; j++)
-    if (kept_lines[j].pv[1]) report_search_info(0, j + 1, d, kept_lines[j].score, kept_lines[j].pv);
+    if (kept_lines[j].pv[1]) report_search_info(ctx, 0, j + 1, d, kept_lines[j].score, kept_lines[j].pv);
 }
 
-void iterative_deepening(int t) {
-  ThreadData* td = thread_blocks[t];
-  SearchControl& sc = search_control;
+void iterative_deepening(SearchContext& ctx, int t) {
+  ThreadData* td = ctx.thread_blocks[t];
+  SearchControl& sc = ctx.search_control;
   Position* pos = &td->pos;
   int side = pos->side;
   bool main = t == 0;
@@ -248,7 +242,7 @@ void iterative_deepening(int t) {
   MoveEntry* moves = root->list_begin;
   int count = 0;
   for (MoveEntry* p = moves; p->move != MOVE_END; p++)
-    if (p->move != 0 && is_legal(pos, side, p->move) && root_move_allowed(p->move)) moves[count++] = *p;
+    if (p->move != 0 && is_legal(pos, side, p->move) && root_move_allowed(ctx, p->move)) moves[count++] = *p;
   if (count == 0 && sc.searchmoves_count > 0) {
     // None of the moves the GUI named is legal here: search them all.
     for (MoveEntry* p = moves; p->move != MOVE_END; p++)
@@ -258,7 +252,7 @@ void iterative_deepening(int t) {
   root->cursor = moves;
   td->plies[2].list_begin = &moves[count + 1];
   td->plies[3].list_begin = &moves[count + 2];
-  if (main) fallback_move = count ? moves[0].move : 0;
+  if (main) ctx.fallback_move = count ? moves[0].move : 0;
 
   // A root the search ends before probing has no table result.
   if (main && (count == 0 || sc.depth_limit <= 0)) sc.root_wdl.store(int(WDL_NONE), std::memory_order_relaxed);
@@ -294,26 +288,27 @@ void iterative_deepening(int t) {
   for (int i = 0; i < count; i++) moves[i].score = int16_t(root_order_score(pos, side, &moves[i], root));
   sort_by_score(moves, moves + count);
   if (main) {
-    fallback_move = moves[0].move;
+    ctx.fallback_move = moves[0].move;
     if (count == 1) sc.single_reply.store(1, std::memory_order_relaxed);
   }
 
   // Root in the tables: the main thread may play the table move at once;
   // helpers wait for its probe and leave table roots to it.
   if (main) {
-    bool was_stopped = stopped();
+    bool was_stopped = stopped(ctx);
     if (tb_root_decision(td)) {
       float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-      float noise = search_snapshot.noise;
+      float noise = ctx.search_snapshot.noise;
       if (sc.multipv == 1 && (was_stopped || elapsed >= noise) && noise != NOISE_NEVER)
-        report_search_info(0, 0, sc.result_depth, sc.score, sc.pv);
+        report_search_info(ctx, 0, 0, sc.result_depth, sc.score, sc.pv);
       // Pondering, the move waits for "ponderhit" or "stop" like any finished search.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped(ctx)) pause_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
       return;
     }
   } else {
-    while (sc.root_wdl.load(std::memory_order_relaxed) == TB_ROOT_UNDECIDED && !stopped()) std::this_thread::yield();
+    while (sc.root_wdl.load(std::memory_order_relaxed) == TB_ROOT_UNDECIDED && !stopped(ctx))
+      std::this_thread::yield();
     if (sc.root_wdl.load(std::memory_order_relaxed) != WDL_NONE) return;
   }
 
@@ -331,7 +326,7 @@ void iterative_deepening(int t) {
       if (d >= 6 && d < limit && sc.multipv == 1) {
         int ahead = 0;
         for (int i = 0; i < sc.threads && i < MAX_THREADS; i++) {
-          ThreadData* other = acquire_load(thread_blocks[i]);
+          ThreadData* other = acquire_load(ctx.thread_blocks[i]);
           if (other && relaxed_load(other->iter_depth) >= d) ahead++;
         }
         int k = (sc.threads + 14) / 4;
@@ -357,7 +352,7 @@ void iterative_deepening(int t) {
       int wa = d == 1 ? -SCORE_INF : score - delta;
       int wb = d == 1 ? SCORE_INF : score + delta;
 
-      while (!stopped()) {
+      while (!stopped(ctx)) {
         if (wa <= -ASPIRATION_OPEN) wa = -SCORE_INF;
         if (wb >= ASPIRATION_OPEN) wb = SCORE_INF;
         int best = -SCORE_INF;
@@ -382,22 +377,22 @@ void iterative_deepening(int t) {
           entry->score = int16_t(ROOT_MARK_SEARCHING - root->moves_searched);
 
           float elapsed = sc.elapsed.load(std::memory_order_relaxed);
-          if (main && k == 0 && search_snapshot.uci && elapsed > 3.5f && elapsed > search_snapshot.noise &&
-              search_report_hooks.root_move) {
-            std::lock_guard<std::mutex> guard(info_lock);
+          if (main && k == 0 && ctx.search_snapshot.uci && elapsed > 3.5f && elapsed > ctx.search_snapshot.noise &&
+              ctx.search_report_hooks.root_move) {
+            std::lock_guard<std::mutex> guard(ctx.info_lock);
             RootMoveProgress p{};
             p.depth = sc.main_depth;
             p.elapsed = elapsed;
             p.new_depth = root->moves_searched == 0;
             if (p.new_depth) {
-              update_totals();
+              update_totals(ctx);
               p.nodes = sc.totals[TOTAL_NODES];
-              p.hashfull = tt_hashfull(td->tt, 100);
+              p.hashfull = tt_hashfull(ctx, td->tt, 100);
             }
-            p.show_move = search_snapshot.multipv == 1;
+            p.show_move = ctx.search_snapshot.multipv == 1;
             p.move = m;
             p.move_number = root->moves_searched + 1;
-            search_report_hooks.root_move(p);
+            ctx.search_report_hooks.root_move(p);
           }
 
           int R = 0;
@@ -414,7 +409,7 @@ void iterative_deepening(int t) {
             entry->score = int16_t(v);
           } else {
             v = -search_node(pos, side ^ 1, 2, d - 1 - R, -running - 1, -running, NODE_CUT, child_pv);
-            if (v > running && !stopped()) {
+            if (v > running && !stopped(ctx)) {
               root->research = 1;
               v = -search_node(pos, side ^ 1, 2, d - 1, -wb, -wa, NODE_PV, child_pv);
               root->research = 0;
@@ -422,7 +417,7 @@ void iterative_deepening(int t) {
             }
           }
           unmake_move(pos);
-          if (stopped()) break;
+          if (stopped(ctx)) break;
 
           root->moves_searched++;
           searched++;
@@ -450,7 +445,7 @@ void iterative_deepening(int t) {
         // End of the attempt: searched moves by score, the rest behind them in order.
         sort_by_score(moves + k, moves + k + searched);
         for (int i = k + searched, n = 0; i < count; i++, n++) moves[i].score = int16_t(ROOT_MARK_UNREACHED - n);
-        if (stopped()) break;
+        if (stopped(ctx)) break;
         if (best > wa && best < wb) {
           // Every move of the line searched inside the window: its score is exact.
           if (main && k == 0) sc.score_bound = SCORE_EXACT;
@@ -461,19 +456,19 @@ void iterative_deepening(int t) {
         delta *= 2;
       }
 
-      if (stopped()) break;
+      if (stopped(ctx)) break;
       // The root's own entry lets the console walk the line from the game position.
       if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
-      if (main && lines > 1) keep_line(k, relaxed_load(td->score), td->pv);
+      if (main && lines > 1) keep_line(ctx, k, relaxed_load(td->score), td->pv);
     }
-    if (main && lines > 1 && !stopped()) finish_multipv_depth(td, moves, std::min(lines, count), d);
+    if (main && lines > 1 && !stopped(ctx)) finish_multipv_depth(td, moves, std::min(lines, count), d);
 
     // Node totals per depth.
     {
-      std::lock_guard<std::mutex> guard(node_total_lock);
+      std::lock_guard<std::mutex> guard(ctx.node_total_lock);
       sc.nodes_by_depth[d] += relaxed_load(td->nodes);
     }
-    if (main && !stopped()) {
+    if (main && !stopped(ctx)) {
       sc.last_depth.store(d, std::memory_order_relaxed);
       sc.last_depth_time = sc.elapsed.load(std::memory_order_relaxed);
     }
@@ -481,13 +476,13 @@ void iterative_deepening(int t) {
     // End of this thread's search: stopped, a mate within reach, the depth
     // limit, or no room left in the history and ply arrays.
     int s = relaxed_load(td->score);
-    bool done = stopped() || s >= MATE_SCORE - 1 - d || s < d + 1 - MATE_SCORE || d >= sc.depth_limit ||
+    bool done = stopped(ctx) || s >= MATE_SCORE - 1 - d || s < d + 1 - MATE_SCORE || d >= sc.depth_limit ||
                 td->hist_len + d > HISTORY_END || d + 1 > ITERATION_CAP;
     if (!done) continue;
     if (main) {
       // A ponder search that ends by itself waits for "ponderhit" or "stop":
       // a bestmove while pondering would break the protocol.
-      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped()) pause_ms(1);
+      while (sc.state.load(std::memory_order_relaxed) == STATE_PONDERING && !stopped(ctx)) pause_ms(1);
       sc.stop.store(1, std::memory_order_relaxed);
     }
     return;

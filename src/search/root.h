@@ -2,11 +2,14 @@
 #pragma once
 #include "board/types.h"
 
-void iterative_deepening(int thread);
+struct SearchContext;
+
+// The root search of the context's block `thread`.
+void iterative_deepening(SearchContext& ctx, int thread);
 // Gathers the totals and hands one principal variation to the progress hook.
-void report_search_info(int thread, int pv_number, int depth, int score, const Move* pv, int bound = 0);
-void update_totals();
+void report_search_info(SearchContext& ctx, int thread, int pv_number, int depth, int score, const Move* pv,
+                        int bound = 0);
+void update_totals(SearchContext& ctx);
 // A legal root move to report when the search was stopped before any
 // root move produced a result; 0 when the root has no legal move.
-Move search_fallback_move();
-void reset_fallback_move();
+Move search_fallback_move(const SearchContext& ctx);

@@ -2,6 +2,7 @@
 // quiescence search and the move classification they share.
 #pragma once
 #include "board/types.h"
+#include "tablebase/wdl.h"  // Wdl
 
 // Node types: what a node is expected to do. Only "principal variation or
 // not" is ever tested; the sign is passed on to the children.
@@ -12,8 +13,6 @@ constexpr int NODE_ALL = -1;  // expected to fail low
 // How the current aspiration attempt at the root stands (ThreadData.asp_state).
 enum AspState : uint8_t { ASP_INSIDE = 0, ASP_FAIL_LOW = 1, ASP_FAIL_HIGH = 2 };
 
-// Tablebase result of a position for the side to move (root_wdl, tb_wdl).
-enum Wdl : int { WDL_NONE = -1, WDL_LOSS = 0, WDL_BLESSED_LOSS = 1, WDL_DRAW = 2, WDL_CURSED_WIN = 3, WDL_WIN = 4 };
 
 // Move class bits, kept in the ply record while the move is searched.
 constexpr uint16_t MC_CAPTURE = 0x01;

@@ -4,15 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include "search/records.h"
+#include "search/search_context.h"
 #include "search/snapshot.h"
-
-static SearchParams make_initial_params() {
-  SearchParams p{};
-  p.lmr_selectivity = -1;  // no table built yet
-  return p;
-}
-
-SearchParams search_params = make_initial_params();
 
 // The margin tables stop at depth 11; deeper settings for the depth-indexed
 // methods would read past them, so those are held at 11.
@@ -62,7 +55,8 @@ void compute_search_params(SearchParams& p, const SearchSnapshot& from) {
   if (sel != p.lmr_selectivity) build_lmr_table(p, sel);
 }
 
-void set_search_params() {
-  compute_search_params(search_params, search_snapshot);
-  search_control.nps_limited = search_control.target_nps < search_control.calib_nps - 20;
+void set_search_params(SearchContext& ctx) {
+  SearchControl& sc = ctx.search_control;
+  compute_search_params(ctx.search_params, ctx.search_snapshot);
+  sc.nps_limited = sc.target_nps < sc.calib_nps - 20;
 }

@@ -38,5 +38,3 @@ struct SearchSnapshot {
   int16_t syzygy_probe_depth;
   int16_t syzygy_probe_depth6;
 };
-
-extern SearchSnapshot search_snapshot;

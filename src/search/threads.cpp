@@ -3,26 +3,18 @@
 #include "search/threads.h"
 #include <pthread.h>
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include "search/pause.h"
-#include "search/progress.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/root.h"
+#include "search/search_context.h"
 #include "search/search_params.h"
 #include "search/shared_access.h"
 #include "search/snapshot.h"
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "search/time_control.h"
-
-std::mutex info_lock;
-std::mutex node_total_lock;
-std::mutex blocks_lock;
-
-static std::atomic<bool> helpers_running{false};
-bool search_helpers_running() { return helpers_running.load(std::memory_order_relaxed); }
 
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 
@@ -42,16 +34,18 @@ static void reset_search_fields(ThreadData* td) {
   td->seldepth = 0;
 }
 
-int init_thread_data(int t) {
-  ThreadData* td = acquire_load(thread_blocks[t]);
+int init_thread_data(SearchContext& ctx, int t) {
+  ThreadData* td = acquire_load(ctx.thread_blocks[t]);
   if (!td) {
-    td = alloc_thread_data(uint8_t(t));
+    td = alloc_thread_data(uint8_t(t), &ctx);
     if (!td) return -1;
-    std::lock_guard<std::mutex> guard(blocks_lock);
-    release_store(thread_blocks[t], td);
+    std::lock_guard<std::mutex> guard(ctx.blocks_lock);
+    release_store(ctx.thread_blocks[t], td);
   }
+  const ThreadData* game_td = ctx.game_td;
   td->thread_index = uint8_t(t);
   td->rng = uint32_t(t * 123);
+  td->ctx = &ctx;
 
   td->pos = game_td->pos;
   td->pos.thread = td;
@@ -71,9 +65,9 @@ int init_thread_data(int t) {
   td->plies[1].list_begin = td->plies[1].cursor = &td->move_stack[1];
   td->plies[1].node_type = NODE_PV;
 
-  td->eval_options = search_eval_options();
+  td->eval_options = search_eval_options(ctx);
 
-  uint64_t limit = search_control.node_limit;
+  uint64_t limit = ctx.search_control.node_limit;
   td->node_limit = limit ? limit : (uint64_t(1) << 62);
 
   reset_search_fields(td);
@@ -82,90 +76,74 @@ int init_thread_data(int t) {
 
 namespace {
 
-// The search threads live for the whole run and wait between searches: waking
-// a waiting thread is much quicker than creating one, and "go" answers sooner.
-// Thread 0 is the master of every search, threads 1.. its helpers.
-struct Worker {
-  bool created;
-  uint64_t posted;    // searches handed to the thread
-  uint64_t finished;  // searches it has completed
-};
-
-struct Pool {
-  std::mutex lock;
-  std::condition_variable wake;  // a search was handed out
-  std::condition_variable done;  // a thread completed its part
-  Worker workers[MAX_THREADS];
-};
-
-// Never destroyed: the threads wait on it until the process ends.
-Pool& pool() {
-  static Pool* p = new Pool();
-  return *p;
-}
-
-void run_helper(int i) {
-  if (init_thread_data(i) != 0) return;
-  SearchControl& sc = search_control;
+void run_helper(SearchContext& ctx, int i) {
+  if (init_thread_data(ctx, i) != 0) return;
+  SearchControl& sc = ctx.search_control;
   // Until the master has set the state (Searching, Pondering or a tool search).
   while (sc.state.load(std::memory_order_relaxed) < STATE_PONDER_REQUESTED &&
          !sc.stop.load(std::memory_order_relaxed))
     pause_ms(1);
-  if (i < sc.threads) iterative_deepening(i);
+  if (i < sc.threads) iterative_deepening(ctx, i);
 }
 
-void run_master();
+void run_master(SearchContext& ctx);
 
 void* worker_main(void* arg) {
-  int i = int(reinterpret_cast<intptr_t>(arg));
-  Pool& p = pool();
+  Worker& self = *static_cast<Worker*>(arg);
+  SearchContext& ctx = *self.ctx;
+  SearchPool& p = ctx.pool;
+  int i = self.index;
   uint64_t seen = 0;
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(p.lock);
-      p.wake.wait(guard, [&] { return p.workers[i].posted != seen; });
-      seen = p.workers[i].posted;
+      p.wake.wait(guard, [&] { return self.posted != seen || p.closing; });
+      // A search handed out before the pool closed still runs (stopped, it ends at once).
+      if (self.posted == seen) return nullptr;
+      seen = self.posted;
     }
     if (i == 0) {
-      run_master();
+      run_master(ctx);
       // The result is out: whoever waits for it is woken, not left to poll.
-      if (search_report_hooks.finished) search_report_hooks.finished();
+      if (ctx.search_report_hooks.finished) ctx.search_report_hooks.finished();
     } else {
-      run_helper(i);
+      run_helper(ctx, i);
     }
     {
       std::lock_guard<std::mutex> guard(p.lock);
-      p.workers[i].finished = seen;
+      self.finished = seen;
     }
     p.done.notify_all();
   }
-  return nullptr;
 }
 
 // Starts thread i on its first use; 0 or the thread-creation error.
-int ensure_worker(int i) {
-  Pool& p = pool();
+int ensure_worker(SearchContext& ctx, int i) {
+  SearchPool& p = ctx.pool;
+  Worker& w = p.workers[i];
   {
     std::lock_guard<std::mutex> guard(p.lock);
-    if (p.workers[i].created) return 0;
+    if (w.created) return 0;
+    w.ctx = &ctx;
+    w.index = i;
   }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
   pthread_t handle;
-  int rc = pthread_create(&handle, &attr, worker_main, reinterpret_cast<void*>(intptr_t(i)));
+  int rc = pthread_create(&handle, &attr, worker_main, &w);
   pthread_attr_destroy(&attr);
   if (rc == 0) {
     std::lock_guard<std::mutex> guard(p.lock);
-    p.workers[i].created = true;
+    w.handle = handle;
+    w.created = true;
   }
   return rc;
 }
 
 // Hands a search to thread i; what the caller wrote before is visible to it.
-void post(int i) {
-  Pool& p = pool();
+void post(SearchContext& ctx, int i) {
+  SearchPool& p = ctx.pool;
   {
     std::lock_guard<std::mutex> guard(p.lock);
     p.workers[i].posted++;
@@ -174,8 +152,8 @@ void post(int i) {
 }
 
 // Waits until helpers 1 .. threads - 1 have completed their part.
-void wait_for_helpers(int threads) {
-  Pool& p = pool();
+void wait_for_helpers(SearchContext& ctx, int threads) {
+  SearchPool& p = ctx.pool;
   std::unique_lock<std::mutex> guard(p.lock);
   p.done.wait(guard, [&] {
     for (int i = 1; i < threads; i++)
@@ -187,63 +165,90 @@ void wait_for_helpers(int threads) {
 // Blocks outlive their search: a helper starts the next search with its
 // evaluation caches warm and nothing to allocate. Only the blocks of threads
 // beyond the current count (at least 1) are freed, here, while none of them runs.
-void prepare_blocks(int threads) {
-  std::lock_guard<std::mutex> guard(blocks_lock);
+void prepare_blocks(SearchContext& ctx, int threads) {
+  std::lock_guard<std::mutex> guard(ctx.blocks_lock);
   for (int i = threads; i < MAX_THREADS; i++) {
-    ThreadData* td = thread_blocks[i];
+    ThreadData* td = ctx.thread_blocks[i];
     if (!td) continue;
-    release_store(thread_blocks[i], static_cast<ThreadData*>(nullptr));
+    release_store(ctx.thread_blocks[i], static_cast<ThreadData*>(nullptr));
     free_thread_data(td);
   }
   // A helper that starts early reads the others' depths: last search's
   // values would make it skip depths nobody searches.
   for (int i = 1; i < threads; i++)
-    if (thread_blocks[i]) reset_search_fields(thread_blocks[i]);
+    if (ctx.thread_blocks[i]) reset_search_fields(ctx.thread_blocks[i]);
 }
 
-void run_master() {
-  SearchControl& sc = search_control;
-  prepare_blocks(std::max(1, int(sc.threads)));
-  if (init_thread_data(0) != 0) std::exit(-1);
+void run_master(SearchContext& ctx) {
+  SearchControl& sc = ctx.search_control;
+  prepare_blocks(ctx, std::max(1, int(sc.threads)));
+  if (init_thread_data(ctx, 0) != 0) std::exit(-1);
   // Derived before any helper starts, so no thread reads them while they change.
-  set_search_params();
+  set_search_params(ctx);
 
   int threads = std::max(1, int(sc.threads));
   // With the clock nearly empty the search lasts a millisecond: helpers only
   // add start-up time and take processor time from the master.
-  if (clock_nearly_empty(sc.elapsed.load(std::memory_order_relaxed))) threads = 1;
-  helpers_running.store(threads > 1, std::memory_order_relaxed);
+  if (clock_nearly_empty(ctx, sc.elapsed.load(std::memory_order_relaxed))) threads = 1;
+  ctx.helpers_running.store(threads > 1, std::memory_order_relaxed);
   for (int i = 1; i < threads; i++) {
-    if (ensure_worker(i) != 0) std::exit(-1);
-    post(i);
+    if (ensure_worker(ctx, i) != 0) std::exit(-1);
+    post(ctx, i);
   }
 
-  iterative_deepening(0);
+  iterative_deepening(ctx, 0);
 
-  wait_for_helpers(threads);
-  helpers_running.store(false, std::memory_order_relaxed);
-  update_totals();
+  wait_for_helpers(ctx, threads);
+  ctx.helpers_running.store(false, std::memory_order_relaxed);
+  update_totals(ctx);
   sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);
 }
 
 }  // namespace
 
-int start_search(uint8_t state) {
-  SearchControl& sc = search_control;
+int start_search(SearchContext& ctx, uint8_t state) {
+  SearchControl& sc = ctx.search_control;
   sc.stop.store(0, std::memory_order_relaxed);
   sc.root_wdl.store(TB_ROOT_UNDECIDED, std::memory_order_relaxed);
   sc.state.store(state, std::memory_order_relaxed);
-  int rc = ensure_worker(0);
+  int rc = ensure_worker(ctx, 0);
   if (rc != 0) return rc;
-  post(0);
+  post(ctx, 0);
   return 0;
 }
 
-void search_in_calling_thread() {
-  prepare_blocks(1);  // no helper's counters from an earlier search in the totals
-  if (init_thread_data(0) != 0) std::exit(-1);
-  set_search_params();
-  helpers_running.store(false, std::memory_order_relaxed);
-  iterative_deepening(0);
-  update_totals();
+void search_in_calling_thread(SearchContext& ctx) {
+  prepare_blocks(ctx, 1);  // no helper's counters from an earlier search in the totals
+  if (init_thread_data(ctx, 0) != 0) std::exit(-1);
+  set_search_params(ctx);
+  ctx.helpers_running.store(false, std::memory_order_relaxed);
+  iterative_deepening(ctx, 0);
+  update_totals(ctx);
+}
+
+SearchContext::~SearchContext() {
+  // A running search ends at its next node; then every thread sees the pool
+  // closing and returns. The master goes first: it may still be starting helpers.
+  search_control.stop.store(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.closing = true;
+  }
+  pool.wake.notify_all();
+  pthread_t self = pthread_self();
+  for (Worker& w : pool.workers) {
+    bool created;
+    {
+      std::lock_guard<std::mutex> guard(pool.lock);
+      created = w.created;
+    }
+    // A search thread that ends the process runs this itself: it cannot wait for itself.
+    if (created && !pthread_equal(w.handle, self)) pthread_join(w.handle, nullptr);
+  }
+  for (ThreadData*& td : thread_blocks) {
+    free_thread_data(td);
+    td = nullptr;
+  }
+  free_thread_data(game_td);
+  game_td = nullptr;
 }

@@ -7,29 +7,28 @@
 #include "board/position.h"
 #include "search/records.h"
 #include "search/search.h"
-#include "search/root.h"
 #include "search/pause.h"
+#include "search/search_context.h"
 #include "search/shared_access.h"
 #include "search/snapshot.h"
-#include "search/threads.h"
-
-static std::atomic<double> clock_start{0.0};
 
 static double now_seconds() { return clock_seconds(); }
 
-void clock_reset() {
-  clock_start.store(now_seconds(), std::memory_order_relaxed);
-  search_control.elapsed.store(0.0f, std::memory_order_relaxed);
+void clock_reset(SearchContext& ctx) {
+  ctx.clock_start.store(now_seconds(), std::memory_order_relaxed);
+  ctx.search_control.elapsed.store(0.0f, std::memory_order_relaxed);
 }
 
-void clock_update() {
-  double e = now_seconds() - clock_start.load(std::memory_order_relaxed) + 0.0001;
-  search_control.elapsed.store(float(e), std::memory_order_relaxed);
+void clock_update(SearchContext& ctx) {
+  double e = now_seconds() - ctx.clock_start.load(std::memory_order_relaxed) + 0.0001;
+  ctx.search_control.elapsed.store(float(e), std::memory_order_relaxed);
 }
 
-void search_take_limits(const GoLimits& limits) { static_cast<GoLimits&>(search_control) = limits; }
+void search_take_limits(SearchContext& ctx, const GoLimits& limits) {
+  static_cast<GoLimits&>(ctx.search_control) = limits;
+}
 
-GoLimits search_limits_in_force() { return static_cast<const GoLimits&>(search_control); }
+GoLimits search_limits_in_force(const SearchContext& ctx) { return static_cast<const GoLimits&>(ctx.search_control); }
 
 static double elo_of_rate(double x) { return 150.0 * std::log(x) + 1050.0; }
 
@@ -47,14 +46,15 @@ float nps_for_elo(float elo) {
   return float(x);
 }
 
-void search_setup() {
-  SearchControl& sc = search_control;
-  SearchSnapshot& snap = search_snapshot;
+void search_setup(SearchContext& ctx) {
+  SearchControl& sc = ctx.search_control;
+  SearchSnapshot& snap = ctx.search_snapshot;
+  ThreadData* game_td = ctx.game_td;
   Position* gp = &game_td->pos;
   int side = gp->side;
 
   // The clock starts now.
-  clock_reset();
+  clock_reset(ctx);
   game_td->ply = 1;
   game_td->pv[1] = 0;
   sc.side_at_start = uint8_t(side);
@@ -82,7 +82,7 @@ void search_setup() {
   sc.root_wdl = WDL_NONE;  // helpers read it before the main thread's root set-up
   sc.pv[1] = 0;
   sc.pv[2] = 0;
-  reset_fallback_move();
+  ctx.fallback_move = 0;
   sc.multipv = uint8_t(std::clamp<int>(snap.multipv, 1, 255));
   sc.move_overhead = snap.move_overhead * 0.001f;
   sc.ponder_enabled = snap.ponder;
@@ -123,16 +123,16 @@ void search_setup() {
   }
 }
 
-bool clock_nearly_empty(float elapsed) {
-  const SearchControl& sc = search_control;
+bool clock_nearly_empty(const SearchContext& ctx, float elapsed) {
+  const SearchControl& sc = ctx.search_control;
   float r = std::max(0.0f, sc.clock[sc.side_at_start] - elapsed);
   return sc.level_moves != LEVEL_PER_MOVE && (sc.target_time < 0.015f || r < 5 * std::min(sc.move_overhead, 0.025f));
 }
 
-void time_check() {
-  SearchControl& sc = search_control;
-  clock_update();
-  ThreadData* main_td = acquire_load(thread_blocks[0]);
+void time_check(SearchContext& ctx) {
+  SearchControl& sc = ctx.search_control;
+  clock_update(ctx);
+  ThreadData* main_td = acquire_load(ctx.thread_blocks[0]);
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   int d = sc.main_depth.load(std::memory_order_relaxed);
   if (!main_td || sc.stop.load(std::memory_order_relaxed) ||
@@ -148,7 +148,7 @@ void time_check() {
   // may take up to half of what the clock holds beyond the lag; past that a
   // move searched at all will do. Even an empty clock waits for the first
   // iteration: it takes microseconds, and an unsearched move can hang mate.
-  bool hurry = clock_nearly_empty(elapsed);
+  bool hurry = clock_nearly_empty(ctx, elapsed);
   if (hurry) {
     if (sc.last_depth.load(std::memory_order_relaxed) < 1) return;
     float panic = std::min(sc.move_overhead, 0.025f);
@@ -177,10 +177,10 @@ void time_check() {
       if (d - change > 5) x -= 0.25f * sc.target_time;
     }
     if (x < 0.08f * r && sc.threads > 1) {
-      std::lock_guard<std::mutex> guard(blocks_lock);
+      std::lock_guard<std::mutex> guard(ctx.blocks_lock);
       int result_depth = sc.result_depth.load(std::memory_order_relaxed);
       for (int i = 1; i < sc.threads && i < MAX_THREADS; i++) {
-        ThreadData* td = acquire_load(thread_blocks[i]);
+        ThreadData* td = acquire_load(ctx.thread_blocks[i]);
         if (!td) break;
         if (relaxed_load(td->score) > score + v + 5 && relaxed_load(td->completed_depth) >= result_depth) {
           x = 0.08f * r;
@@ -197,15 +197,14 @@ void time_check() {
 // The supervisor loop is one thread among the search threads: on a loaded
 // machine it can wait in the run queue for many milliseconds while they run
 // on, and the stop comes too late. So the search threads run the time check
-// themselves every so many nodes as well; a clock read is cheap at that rate.
-static constexpr uint32_t SELF_CHECK_NODES = 256;
-
+// themselves every so many nodes (SELF_CHECK_NODES) as well; a clock read is
+// cheap at that rate.
 void throttle_nodes(ThreadData* td) {
-  SearchControl& sc = search_control;
-  static thread_local uint32_t countdown = SELF_CHECK_NODES;
-  if (--countdown == 0) {
-    countdown = SELF_CHECK_NODES;
-    time_check();
+  SearchContext& ctx = *td->ctx;
+  SearchControl& sc = ctx.search_control;
+  if (--td->countdown == 0) {
+    td->countdown = SELF_CHECK_NODES;
+    time_check(ctx);
   }
   auto over = [&] {
     return sc.nps_limited && sc.main_depth.load(std::memory_order_relaxed) > 1 &&
@@ -214,12 +213,12 @@ void throttle_nodes(ThreadData* td) {
   };
   while (over()) {
     pause_ms(1);
-    time_check();
+    time_check(ctx);
   }
 }
 
-float branching_factor() {
-  SearchControl& sc = search_control;
+float branching_factor(const SearchContext& ctx) {
+  const SearchControl& sc = ctx.search_control;
   int d = sc.last_depth;
   if (d > 5 && sc.nodes_by_depth[d] && sc.nodes_by_depth[d - 4])
     return float(std::pow(double(sc.nodes_by_depth[d]) / double(sc.nodes_by_depth[d - 4]), 0.25));

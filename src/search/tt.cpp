@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/search_context.h"
 #include "board/text_hook.h"
 
 namespace {
@@ -51,7 +52,7 @@ inline TTSlot* bucket_of(const TranspositionTable* tt, uint64_t key) { return tt
 // The table of the search thread a position belongs to.
 inline TranspositionTable* table_of(const Position* pos) { return thread_of(pos)->tt; }
 
-inline uint8_t current_age() { return uint8_t(search_control.tt_age); }
+inline uint8_t current_age(const SearchContext& ctx) { return uint8_t(ctx.search_control.tt_age); }
 
 // A table larger than the machine's memory is refused outright: with
 // overcommit the allocation could succeed and the first clear be killed.
@@ -104,9 +105,10 @@ void tt_write_slot(TranspositionTable* tt, uint64_t index, const TTEntry& e) {
   store_word(s.w[1], pack_data(e.move, e.score, e.depth, e.bound, e.age, e.fifty));
 }
 
-int tt_alloc(TranspositionTable* tt) {
+int tt_alloc(SearchContext& ctx, TranspositionTable* tt) {
+  SearchControl& sc = ctx.search_control;
   generate_zobrist();  // draws the keys once
-  int mb = search_control.hash_mb;
+  int mb = sc.hash_mb;
   if (mb < 0) mb = 0;
   if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
   uint64_t entries = uint64_t(mb) * 65536;
@@ -115,7 +117,7 @@ int tt_alloc(TranspositionTable* tt) {
   void* block = bytes <= physical_memory_bytes() ? std::aligned_alloc(LARGE_PAGE_BYTES, bytes) : nullptr;
   if (!block) {
     // The table in place stays; so does the size it was made for.
-    if (tt->base) search_control.hash_mb = int32_t(tt->entries / 65536);
+    if (tt->base) sc.hash_mb = int32_t(tt->entries / 65536);
     return 0;
   }
   ask_for_large_pages(block, bytes);
@@ -127,7 +129,7 @@ int tt_alloc(TranspositionTable* tt) {
   tt->mask = entries ? uint32_t(std::bit_floor(entries) - 1) : 0;
   emit_textf(TEXT_LINE, "info string allocated %d Mbytes for hash table\n", mb);
   // Cleared even while the table is off, so it never holds stale bytes.
-  tt_clear(tt);
+  tt_clear(ctx, tt);
   return 1;
 }
 
@@ -136,9 +138,9 @@ void tt_free(TranspositionTable* tt) {
   *tt = TranspositionTable{};
 }
 
-void tt_clear(TranspositionTable* tt) {
+void tt_clear(SearchContext& ctx, TranspositionTable* tt) {
   if (!tt->base) return;
-  int threads = search_control.threads;
+  int threads = ctx.search_control.threads;
   if (threads < 1) threads = 1;
   if (threads > MAX_THREADS) threads = MAX_THREADS;
   uint64_t share = tt->entries / uint64_t(threads);
@@ -156,19 +158,20 @@ void tt_clear(TranspositionTable* tt) {
   }
   for (int t = 0; t < threads; ++t)
     if (started[t] && pthread_join(ids[t], nullptr) != 0) std::exit(-1);
-  search_control.hashfull = 0;
+  ctx.search_control.hashfull = 0;
 }
 
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta) {
   const TranspositionTable* tt = table_of(pos);
-  if (!search_control.use_hash || !tt || !tt->base) return;
+  const SearchContext& ctx = *thread_of(pos)->ctx;
+  if (!ctx.search_control.use_hash || !tt || !tt->base) return;
   uint8_t bound = score <= alpha ? BOUND_UPPER : score >= beta ? BOUND_LOWER : BOUND_EXACT;
   int stored = tt_score_to_stored(score, ply);
   if (depth < 0) depth = 0;
   if (depth > 127) depth = 127;
   uint64_t key = pos->key;
   uint32_t key_hi = uint32_t(key >> 32);
-  uint8_t age = current_age();
+  uint8_t age = current_age(ctx);
   TTSlot* bucket = bucket_of(tt, key);
 
   uint64_t data[4];
@@ -223,17 +226,18 @@ bool tt_probe(const Position* pos, TTEntry* out) {
   return false;
 }
 
-int tt_hashfull(const TranspositionTable* tt, int depth) {
+int tt_hashfull(SearchContext& ctx, const TranspositionTable* tt, int depth) {
+  SearchControl& sc = ctx.search_control;
   if (depth <= 6 || !tt || !tt->base || tt->entries < 3000) {
-    search_control.hashfull = 0;
+    sc.hashfull = 0;
     return 0;
   }
   uint64_t mid = tt->entries / 2;
-  uint8_t age = current_age();
+  uint8_t age = current_age(ctx);
   int count = 0;
   for (uint64_t i = mid - 500; i < mid + 500; ++i)
     if (slot_age(load_word(tt->base[i].w[1])) == age) ++count;
-  search_control.hashfull = float(count * 0.001);
+  sc.hashfull = float(count * 0.001);
   return count;
 }
 
@@ -242,7 +246,7 @@ void tt_walk_pv(Position* pos, int index, Move* pv) {
   if (index < 0 || index > LAST_INDEX) return;
   Move m = pv[index];
   if (m == MOVE_NONE) {
-    if (!search_control.use_hash) return;
+    if (!thread_of(pos)->ctx->search_control.use_hash) return;
     TTEntry e;
     if (!tt_probe(pos, &e)) return;
     m = e.move;

@@ -37,17 +37,22 @@ struct TranspositionTable {
   uint32_t mask = 0;
 };
 
-// Obtains a table of SearchControl.hash_mb megabytes. The old table is freed
-// only once the new one exists; on failure returns 0 and keeps the old one.
-int tt_alloc(TranspositionTable* tt);
+struct SearchContext;
+
+// Obtains a table of the context's SearchControl.hash_mb megabytes. The old
+// table is freed only once the new one exists; on failure returns 0 and keeps
+// the old one.
+int tt_alloc(SearchContext& ctx, TranspositionTable* tt);
 void tt_free(TranspositionTable* tt);
-void tt_clear(TranspositionTable* tt);
+// Clears the table with as many threads as the context searches with.
+void tt_clear(SearchContext& ctx, TranspositionTable* tt);
 // The search's entry points find the table through the position's thread block.
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta);
 bool tt_probe(const Position* pos, TTEntry* out);
 // Starts loading the bucket of `key` into the cache; changes nothing.
 void tt_prefetch(const TranspositionTable* tt, uint64_t key);
-int tt_hashfull(const TranspositionTable* tt, int depth);
+// Permille of a sample of the table written by the context's current search.
+int tt_hashfull(SearchContext& ctx, const TranspositionTable* tt, int depth);
 void tt_walk_pv(Position* pos, int index, Move* pv);
 
 // Mate scores are kept relative to the node that stored them.

@@ -91,7 +91,7 @@ Move book_probe(Position* pos, const char* path) {
 }
 
 Move game_book_move() {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   Position* pos = &td->pos;
   int n = td->hist_len;
   int played = game_plies(td);
@@ -114,7 +114,7 @@ Move game_book_move() {
 }
 
 void console_book(const ConsoleWords&) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   book_probe(pos, engine.settings.own_book_file);
   print_line("");
   book_probe(pos, engine.settings.own_book2_file);

@@ -13,6 +13,7 @@
 #include "shell/uci.h"
 #include "shell/engine.h"
 
+
 static void input_ended();
 
 // Waits for the next thing the loop must act on. With no search running only
@@ -22,6 +23,7 @@ static void wait_for_work(bool idle) {
   bool watch_input = !engine.input_reader.at_eof;
   wait_input_or_wake(idle && watch_input ? WAIT_FOREVER : SEARCH_POLL_MS, watch_input);
 }
+
 
 void process_one_command() {
   InputReader* r = &engine.input_reader;
@@ -39,7 +41,7 @@ void process_one_command() {
 // own runs to its end and is reported; one that only "stop" would end is
 // ended so. The program quits once nothing is left to report.
 static void input_ended() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   uint8_t s = sc.state.load(std::memory_order_acquire);
   if (s == STATE_IDLE) {
     request_quit();
@@ -59,24 +61,25 @@ void dispatch_command(char* command) {
   else console_command(command);
 }
 
+
 void supervisor_loop() {
   engine.input_eof_quits = true;
   for (;;) {
-    clock_update();
-    uint8_t s = search_control.state.load(std::memory_order_acquire);
+    clock_update(engine.search);
+    uint8_t s = engine.search.search_control.state.load(std::memory_order_acquire);
     // Leave a young search and a pending stop undisturbed. A ponder search
     // runs on no clock, so a quick "ponderhit" is read at once: the GUI's
     // clock is already running.
-    bool stopping = search_control.stop.load();
+    bool stopping = engine.search.search_control.stop.load();
     // A finished search that waits for "stop" or "ponderhit" must hear them.
     bool held = hold_finished_search();
     if (s == STATE_IDLE || held || (s == STATE_PONDERING && !stopping) ||
-        (search_control.elapsed.load() > 0.015f && !stopping)) {
+        (engine.search.search_control.elapsed.load() > 0.015f && !stopping)) {
       process_one_command();
       // The wait is for the quiet loop only: a command already queued (a
       // "go" right behind its "position") or a search just requested is
       // handled at once, since the search clock starts only at its set-up.
-      uint8_t after = search_control.state.load(std::memory_order_relaxed);
+      uint8_t after = engine.search.search_control.state.load(std::memory_order_relaxed);
       bool pending = engine.input_reader.queue_len > 0 || reader_has_raw(&engine.input_reader) ||
                      after == STATE_GO_REQUESTED || after == STATE_PONDER_REQUESTED;
       // A finished search held for "ponderhit" or "stop" has nothing left
@@ -89,8 +92,8 @@ void supervisor_loop() {
       wait_input_or_wake(SEARCH_POLL_MS, false);
     }
     if (engine.shell_state.quit) return;
-    time_check();
-    s = search_control.state.load(std::memory_order_acquire);
+    time_check(engine.search);
+    s = engine.search.search_control.state.load(std::memory_order_acquire);
     if (s == STATE_GO_REQUESTED || s == STATE_PONDER_REQUESTED) start_requested_search();
     else if ((s & STATE_FINISHED) && !hold_finished_search())
       // No bestmove while the GUI still ponders or analyses: such a search

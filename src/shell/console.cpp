@@ -1,6 +1,7 @@
 #include "shell/console.h"
 #include <cstring>
 #include "search/records.h"
+#include "shell/engine.h"
 
 #define CONSOLE_COMMAND(name, handler, during_search) void handler(const ConsoleWords& words);
 #include "shell/console_commands.def"
@@ -25,7 +26,7 @@ void console_command(char* line) {
   ConsoleWords words;
   split_console_words(line, &words);
   if (!words.word[0][0]) return;
-  bool searching = search_control.state.load() != STATE_IDLE;
+  bool searching = engine.search.search_control.state.load() != STATE_IDLE;
   for (const ConsoleCommand& c : CONSOLE_COMMANDS)
     if (std::strcmp(words.word[0], c.name) == 0) {
       if (!searching || c.during_search) c.handler(words);

@@ -4,8 +4,8 @@
 #include "shell/display.h"
 #include "board/position.h"
 #include "search/records.h"
-#include "board/position.h"
 #include "shell/console.h"
+#include "shell/engine.h"
 #include "services/output.h"
 #include "shell/input_feed.h"
 
@@ -59,7 +59,7 @@ static void apply_edit_line(Position* pos, const char* line) {
 }
 
 void console_edit(const ConsoleWords&) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   print_line("\n");
   print_line(".                    end edit");
   print_line("#                    clear board");
@@ -80,9 +80,9 @@ void console_edit(const ConsoleWords&) {
   pos->ep_square = NO_SQUARE;
   compute_keys(pos);
   drop_unfit_castling(pos);
-  game_td->hist_len = 0;
-  game_td->hist_dropped = 0;
-  std::memset(&game_td->states[0], 0, 2 * sizeof(StateEntry));
+  engine.search.game_td->hist_len = 0;
+  engine.search.game_td->hist_dropped = 0;
+  std::memset(&engine.search.game_td->states[0], 0, 2 * sizeof(StateEntry));
   print_board(pos);
   if (const char* reason = position_unsound_reason(pos)) print_linef("warning: %s", reason);
 }

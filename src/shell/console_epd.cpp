@@ -35,9 +35,9 @@ void console_get(const ConsoleWords& w) {
   std::fclose(f);
   print_line(found);
   if (std::strlen(found) > 8) {
-    int r = set_from_fen_checked(&game_td->pos, found);
-    if (r == -1) drop_unfit_castling(&game_td->pos);
+    int r = set_from_fen_checked(&engine.search.game_td->pos, found);
+    if (r == -1) drop_unfit_castling(&engine.search.game_td->pos);
   }
-  print_board(&game_td->pos);
-  if (search_control.use_hash && engine.tt.entries) tt_clear(&engine.tt);
+  print_board(&engine.search.game_td->pos);
+  if (engine.search.search_control.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
 }

@@ -24,8 +24,9 @@
 #include "shell/shell_state.h"
 #include "shell/engine.h"
 
+
 void print_last_move_and_eval() {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   if (td->hist_len > 0) {
     Move m = td->states[td->hist_len - 1].move;
     char from[3] = "", to[3] = "";
@@ -44,12 +45,13 @@ void print_last_move_and_eval() {
 
 void console_show_board() {
   // An edited board may be unsound; only a sound one can be evaluated.
-  if (engine.shell_state.show_eval && !position_unsound_reason(&game_td->pos)) print_last_move_and_eval();
-  print_board(&game_td->pos);
+  if (engine.shell_state.show_eval && !position_unsound_reason(&engine.search.game_td->pos))
+    print_last_move_and_eval();
+  print_board(&engine.search.game_td->pos);
 }
 
 bool console_position_playable() {
-  const char* reason = position_unsound_reason(&game_td->pos);
+  const char* reason = position_unsound_reason(&engine.search.game_td->pos);
   if (!reason) return true;
   print_linef("position not playable: %s", reason);
   return false;
@@ -58,37 +60,38 @@ bool console_position_playable() {
 void console_quit(const ConsoleWords&) { request_quit(); }
 
 void console_new(const ConsoleWords&) {
-  set_from_fen(&game_td->pos, START_FEN);
-  print_board(&game_td->pos);
-  search_control.clock[0] = search_control.clock[1] = search_control.level_time;
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
+  print_board(&engine.search.game_td->pos);
+  engine.search.search_control.clock[0] = engine.search.search_control.clock[1] =
+      engine.search.search_control.level_time;
 }
 
 void console_fen(const ConsoleWords& w) {
   const char* text = std::strstr(w.line, "fen");
   text = text ? text + 3 : "";
   if (*text) ++text;
-  int r = set_from_fen_checked(&game_td->pos, text);
+  int r = set_from_fen_checked(&engine.search.game_td->pos, text);
   if (r == -2) return;
-  if (r == -1) drop_unfit_castling(&game_td->pos);
-  print_board(&game_td->pos);
+  if (r == -1) drop_unfit_castling(&engine.search.game_td->pos);
+  print_board(&engine.search.game_td->pos);
 }
 
 void console_bd(const ConsoleWords&) { console_show_board(); }
 
 void say_history_dropped() {
-  if (game_td->hist_dropped > 0)
-    print_linef("the game's first %d half-moves are no longer kept", game_td->hist_dropped);
+  if (engine.search.game_td->hist_dropped > 0)
+    print_linef("the game's first %d half-moves are no longer kept", engine.search.game_td->hist_dropped);
 }
 
 void console_undo(const ConsoleWords&) {
-  if (game_td->hist_len > 0) game_unmake_move(&game_td->pos);
+  if (engine.search.game_td->hist_len > 0) game_unmake_move(&engine.search.game_td->pos);
   else say_history_dropped();
   console_show_board();
 }
 
 // The move the last take-back left in the history, if it still fits the position.
 static Move stored_redo_move() {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   if (td->hist_len >= HIST_SIZE) return MOVE_NONE;
   Move m = td->states[td->hist_len].move;
   if (m == MOVE_NONE || !is_pseudo_legal(&td->pos, m)) return MOVE_NONE;
@@ -100,13 +103,14 @@ void console_redo(const ConsoleWords&) {
   if (!m) return;
   char text[MOVE_TEXT_SIZE];
   move_to_text(m, text, move_text_style());
-  print_linef("%d%s move %s", game_plies(game_td) / 2 + 1, game_td->pos.side == WHITE ? "." : "...", text);
-  play_game_move(&game_td->pos, m);
+  print_linef("%d%s move %s", game_plies(engine.search.game_td) / 2 + 1,
+              engine.search.game_td->pos.side == WHITE ? "." : "...", text);
+  play_game_move(&engine.search.game_td->pos, m);
   console_show_board();
 }
 
 void console_jump(const ConsoleWords& w) {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   // Half-moves into the kept history; before it the earliest kept position.
   int64_t target = 2 * clamp_int(read_int(w.word[1]), 0, INT32_MAX / 2) - 2 - td->hist_dropped;
   if (target < 0) say_history_dropped();
@@ -122,11 +126,12 @@ void console_jump(const ConsoleWords& w) {
 static void play_typed_move(const char* text) {
   if (!text[0] || !console_position_playable()) return;
   Move m;
-  if (!parse_move(&game_td->pos, text, &m)) return;
-  print_linef("%d. move %s", game_plies(game_td) / 2 + 1, text);
-  play_game_move(&game_td->pos, m);
+  if (!parse_move(&engine.search.game_td->pos, text, &m)) return;
+  print_linef("%d. move %s", game_plies(engine.search.game_td) / 2 + 1, text);
+  play_game_move(&engine.search.game_td->pos, m);
   // A new move ends the line that the take-backs left to replay.
-  if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
+  if (engine.search.game_td->hist_len < HIST_SIZE)
+    engine.search.game_td->states[engine.search.game_td->hist_len].move = MOVE_NONE;
   console_show_board();
 }
 
@@ -137,11 +142,11 @@ void console_perft(const ConsoleWords& w) {
   int depth = int(clamp_int(read_int(w.word[1]), 0, 20));
   // The count gets the preparation of a search, set-up lines included;
   // perft refuses an unplayable position itself.
-  if (!position_unsound_reason(&game_td->pos)) prepare_search();
+  if (!position_unsound_reason(&engine.search.game_td->pos)) prepare_search();
   perft_command(depth);
 }
 
 void console_swap(const ConsoleWords&) {
   if (!console_position_playable()) return;
-  swap_command(&game_td->pos);
+  swap_command(&engine.search.game_td->pos);
 }

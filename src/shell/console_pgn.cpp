@@ -16,6 +16,7 @@
 #include "services/output.h"
 #include "platform/input_file.h"
 #include "platform/platform.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void move_number(int plies, int first_side, char* out, size_t size) {
 bool play_fen_tag(const char* tag_line, int game) {
   char fen[FEN_TEXT_SIZE];
   pgn_tag_value(tag_line, fen, sizeof fen);
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   if (set_from_fen(pos, fen) != 0) drop_unfit_castling(pos);
   const char* reason = position_unsound_reason(pos);
   if (!reason) return true;
@@ -79,13 +80,13 @@ bool play_fen_tag(const char* tag_line, int game) {
 // position. A game of any length loads: the record keeps what the draw rules need.
 bool play_pgn_move(const char* word, int first_side) {
   Move m;
-  if (!parse_move(&game_td->pos, word, &m)) {
+  if (!parse_move(&engine.search.game_td->pos, word, &m)) {
     char number[16];
-    move_number(game_plies(game_td), first_side, number, sizeof number);
+    move_number(game_plies(engine.search.game_td), first_side, number, sizeof number);
     print_linef("can't parse move '%s' at %s", word, number);
     return false;
   }
-  play_game_move(&game_td->pos, m);
+  play_game_move(&engine.search.game_td->pos, m);
   return true;
 }
 
@@ -101,9 +102,9 @@ bool load_game(FILE* f, int wanted) {
     count_game(&count, item);
     if (count.game > wanted) break;
     if (count.game != wanted) continue;
-    if (item.kind == PGN_TAG && pgn_tag_is(item.text, "FEN") && game_td->hist_len == 0) {
+    if (item.kind == PGN_TAG && pgn_tag_is(item.text, "FEN") && engine.search.game_td->hist_len == 0) {
       if (!play_fen_tag(item.text, wanted)) break;
-      first_side = game_td->pos.side;
+      first_side = engine.search.game_td->pos.side;
     } else if (item.kind == PGN_MOVE) {
       // An over-long word is no move either, and reads as one that does not parse.
       if (!play_pgn_move(item.text, first_side)) break;
@@ -161,7 +162,7 @@ void console_load(const ConsoleWords& w) {
   const char* file = w.word[1];
   const char* tag = w.word[2];
   print_linef("loading %s, tag %s\n", file, tag);
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   // Only an ordinary file: a device or a pipe could feed a line without end.
   // A name cut to the word's size would be another file.
   InputFileStatus status = INPUT_FILE_MISSING;
@@ -173,7 +174,7 @@ void console_load(const ConsoleWords& w) {
     sc.clock[0] = sc.clock[1] = sc.level_time;
     return;
   }
-  set_from_fen(&game_td->pos, START_FEN);
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
   int wanted = 1;
   if (std::isdigit(static_cast<unsigned char>(tag[0]))) {
     int64_t n = read_int(tag);
@@ -185,8 +186,8 @@ void console_load(const ConsoleWords& w) {
   }
   if (wanted > 0 && !load_game(f, wanted)) print_linef("no game %d in %s", wanted, file);
   std::fclose(f);
-  game_td->states[game_td->hist_len].move = MOVE_NONE;
-  print_board(&game_td->pos);
+  engine.search.game_td->states[engine.search.game_td->hist_len].move = MOVE_NONE;
+  print_board(&engine.search.game_td->pos);
   sc.clock[0] = sc.clock[1] = sc.level_time;
 }
 
@@ -194,7 +195,7 @@ void console_save(const ConsoleWords&) {
   FILE* f = std::fopen("tmp.pgn", "a");
   if (!f) return;
   say_history_dropped();  // the game is saved from its earliest kept position
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   int count = td->hist_len;
   const char* result = game_result(&td->pos);
   while (td->hist_len > 0) game_unmake_move(&td->pos);

@@ -24,13 +24,13 @@
 constexpr double MAX_TARGET_NPS = 1e10;
 
 // A console search runs with the limits in force unless it names its own.
-static void request_search(const GoLimits& limits = search_limits_in_force()) {
+static void request_search(const GoLimits& limits = search_limits_in_force(engine.search)) {
   request_search(limits, STATE_GO_REQUESTED);
 }
 
 void console_stop(const ConsoleWords&) {
   engine.search_request.released = true;
-  search_control.stop.store(1);
+  engine.search.search_control.stop.store(1);
 }
 
 void console_mv(const ConsoleWords&) {
@@ -42,13 +42,13 @@ void console_analyse(const ConsoleWords& words) {
   if (!console_position_playable()) return;
   constexpr int ANALYSIS_DEPTH = MAX_SEARCH_DEPTH;  // no depth given: as deep as the search goes
   constexpr float ANALYSIS_SECONDS = 99999;
-  GoLimits limits = search_limits_in_force();
+  GoLimits limits = search_limits_in_force(engine.search);
   limits.depth_limit = ANALYSIS_DEPTH;
   limits.level_moves = LEVEL_PER_MOVE;
   limits.level_time = ANALYSIS_SECONDS;
   int64_t d = read_int(words.word[1]);
   if (d >= 1 && d < ANALYSIS_DEPTH) limits.depth_limit = int8_t(d);
-  if (search_control.use_hash == 1 && engine.tt.entries) tt_clear(&engine.tt);
+  if (engine.search.search_control.use_hash == 1 && engine.tt.entries) tt_clear(engine.search, &engine.tt);
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
   engine.search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;
@@ -65,8 +65,8 @@ void console_self(const ConsoleWords&) {
 }
 
 void console_pv(const ConsoleWords&) {
-  Position* pos = &game_td->pos;
-  ThreadData* td = game_td;
+  Position* pos = &engine.search.game_td->pos;
+  ThreadData* td = engine.search.game_td;
   // Walking the variation writes over the moves a take-back left for "]".
   StateEntry kept[MAX_PLY];
   int first = td->hist_len, count = std::min(MAX_PLY, HIST_SIZE - first);
@@ -108,7 +108,7 @@ static float read_level_time(const char* text) {
 }
 
 void console_set(const ConsoleWords& words) {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   char name[32];
   copy_field(name, sizeof name, words.word[1]);
   const char* value = words.word[2];

@@ -1,3 +1,5 @@
 #include "shell/engine.h"
 
+Engine::Engine() { search.tablebases = &tablebases; }
+
 Engine engine;

@@ -1,9 +1,10 @@
 // The engine object: the owner of the state the search and the evaluation
 // work on, and of the shell's own. The layers below never name it; they get
 // what they need through the pointers their callers hand them (a thread
-// block's table, ...).
+// block's table and context, ...).
 #pragma once
 #include "eval/eval_state.h"
+#include "search/search_context.h"
 #include "search/tt.h"
 #include "shell/input.h"
 #include "shell/requests.h"
@@ -11,12 +12,14 @@
 #include "shell/shell_state.h"
 #include "shell/tool_mode.h"
 #include "shell/trace.h"
+#include "tablebase/tablebase.h"
 
 // A new engine's shell fields hold their start values (set_defaults() then
 // fills the settings and flags), so start-up can run on a fresh one.
 struct Engine {
   EvalState eval;
   TranspositionTable tt;
+  TablebaseState tablebases;
 
   // The option values in force, and the ones "uci" reports as defaults.
   Settings settings{};
@@ -38,6 +41,14 @@ struct Engine {
   TraceState trace;
   // The engine, or the offline tool the command line chose (a ToolMode).
   int tool_mode = TOOL_ENGINE;
+
+  // Last: destroyed first, so its threads have stopped before the table and
+  // the networks they read go.
+  SearchContext search;
+
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 };
 
 // The process's one engine.

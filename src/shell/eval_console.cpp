@@ -3,10 +3,11 @@
 #include "search/records.h"
 #include "shell/console.h"
 #include "shell/snapshot.h"
+#include "shell/engine.h"
 
 void console_ev(const ConsoleWords&) { print_last_move_and_eval(); }
 
 void console_sp(const ConsoleWords&) {
-  game_td->eval_options = current_eval_options();
-  evaluate_hce(game_td, game_td->pos.side, 1, 0, EVAL_REPORT_PARAMS);
+  engine.search.game_td->eval_options = current_eval_options();
+  evaluate_hce(engine.search.game_td, engine.search.game_td->pos.side, 1, 0, EVAL_REPORT_PARAMS);
 }

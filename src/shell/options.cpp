@@ -25,7 +25,7 @@ struct OptionChange {
   int config_depth;      // configuration files being read around this setting
 };
 
-bool searching() { return search_control.state.load() != STATE_IDLE; }
+bool searching() { return engine.search.search_control.state.load() != STATE_IDLE; }
 bool yes(const char* value) { return std::strstr(value, "true") != nullptr; }
 
 bool blank(const char* text) {
@@ -55,18 +55,18 @@ int settle(OptionEffect effect, int asked) {
 }
 
 void resize_hash(int mb) {
-  if (mb == search_control.hash_mb) return;
-  search_control.hash_mb = mb;
+  if (mb == engine.search.search_control.hash_mb) return;
+  engine.search.search_control.hash_mb = mb;
   // A size the machine cannot give must not end the game: keep what we have.
-  if (!tt_alloc(&engine.tt)) {
+  if (!tt_alloc(engine.search, &engine.tt)) {
     int kept = int(engine.tt.entries / 65536);
-    search_control.hash_mb = kept;
+    engine.search.search_control.hash_mb = kept;
     engine.settings.hash_mb = kept;
     print_linef("info string cannot allocate %d MB for the hash table, keeping %d MB", mb, kept);
     return;
   }
   // A search under Hash 0 switched the table off; asking for a size again means using it.
-  if (mb > 0) search_control.use_hash = 1;
+  if (mb > 0) engine.search.search_control.use_hash = 1;
 }
 
 int read_config_file(int depth);
@@ -78,9 +78,9 @@ void run_effect(OptionEffect effect, const OptionChange& change) {
       if (engine.settings.config_file[0]) read_config_file(change.config_depth);  // an empty path names no file
       break;
     case EFFECT_RESIZE_HASH: resize_hash(change.number); break;
-    case EFFECT_SET_THREADS: search_control.threads = uint8_t(change.number); break;
+    case EFFECT_SET_THREADS: engine.search.search_control.threads = uint8_t(change.number); break;
     case EFFECT_CLEAR_HASH:
-      tt_clear(&engine.tt);  // does nothing when the table is off or missing
+      tt_clear(engine.search, &engine.tt);  // does nothing when the table is off or missing
       print_line("info string Hash table cleared");
       break;
     case EFFECT_LOAD_NETWORK: option_load_network(change.previous); break;

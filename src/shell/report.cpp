@@ -53,7 +53,7 @@ void write_text(TextKind kind, const char* text) {
   }
 }
 
-MoveTextStyle search_text_style() { return search_snapshot.uci ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }
+MoveTextStyle search_text_style() { return engine.search.search_snapshot.uci ? MOVE_TEXT_UCI : MOVE_TEXT_CONSOLE; }
 
 void score_text(int score, char* out, size_t size) {
   if (score >= MATE_SHOWN) std::snprintf(out, size, "mate %d", (MATE_SCORE - score) / 2);
@@ -78,11 +78,11 @@ void report_progress(const SearchProgress& p) {
   double nps = p.elapsed > 0.001f ? nodes / p.elapsed : 0;
   // The line is longer than the formatting buffer of print_linef.
   char line[1600];
-  if (search_snapshot.uci) {
+  if (engine.search.search_snapshot.uci) {
     char text[1200];
     pv_text(p.pv, text, sizeof text);
     char mpv[24] = "";
-    if (search_snapshot.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", p.line);
+    if (engine.search.search_snapshot.multipv > 1) std::snprintf(mpv, sizeof mpv, "multipv %d ", p.line);
     char st[40];
     score_text(p.score, st, sizeof st);
     // A bound is marked so a GUI does not show it as the evaluation.
@@ -112,7 +112,7 @@ void report_progress(const SearchProgress& p) {
   wrapped[w] = 0;
   std::snprintf(line, sizeof line, "%02d] %02d%c %5.1f %7.0fK %5d  %s%s", p.thread, p.depth, p.line > 0 ? '.' : ' ',
                 p.elapsed, nodes / 1000.0, p.score, wrapped,
-                p.thread == 0 && p.line == search_snapshot.multipv ? "\n" : "");
+                p.thread == 0 && p.line == engine.search.search_snapshot.multipv ? "\n" : "");
   print_line(line);
 }
 
@@ -135,30 +135,30 @@ void report_root_move(const RootMoveProgress& p) {
 void install_reporter() {
   install_shell_output_rules();
   text_hook = write_text;
-  search_report_hooks.progress = report_progress;
-  search_report_hooks.root_move = report_root_move;
-  search_report_hooks.finished = wake_post;
+  engine.search.search_report_hooks.progress = report_progress;
+  engine.search.search_report_hooks.root_move = report_root_move;
+  engine.search.search_report_hooks.finished = wake_post;
 }
 
 void report_final_info() {
-  const SearchControl& sc = search_control;
-  float noise = search_snapshot.noise;
+  const SearchControl& sc = engine.search.search_control;
+  float noise = engine.search.search_snapshot.noise;
   bool stopped = sc.stop.load(std::memory_order_relaxed);
   if (!stopped && sc.elapsed.load(std::memory_order_relaxed) < noise) return;
   if (noise == NOISE_NEVER || sc.result_depth == 0 || sc.pv[1] == 0) return;
-  report_search_info(0, 1, sc.result_depth, sc.score, sc.pv, sc.score_bound);
+  report_search_info(engine.search, 0, 1, sc.result_depth, sc.score, sc.pv, sc.score_bound);
 }
 
 void report_console_result(Move best) {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   char b[MOVE_TEXT_SIZE];
   move_to_text(best, b, move_text_style());
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   double nodes = double(sc.totals[TOTAL_NODES]);
   print_linef("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", b, elapsed, int(sc.score),
-              nodes, nodes / (elapsed + 0.001) / 1000.0, branching_factor());
+              nodes, nodes / (elapsed + 0.001) / 1000.0, branching_factor(engine.search));
   print_linef("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
-              double(tt_hashfull(&engine.tt, 100)) / 10.0,
+              double(tt_hashfull(engine.search, &engine.tt, 100)) / 10.0,
               double(sc.totals[TOTAL_TT_HITS]) * 100.0 / double(sc.totals[TOTAL_TT_PROBES] + 1),
               double(sc.totals[TOTAL_PAWN_HITS]) * 100.0 / double(sc.totals[TOTAL_PAWN_PROBES] + 1),
               double(sc.totals[TOTAL_EVAL_CACHE_HITS]) * 100.0 / double(sc.totals[TOTAL_EVALS] + 1),
@@ -167,13 +167,13 @@ void report_console_result(Move best) {
 }
 
 void report_search_notes() {
-  if (search_snapshot.noise == NOISE_NEVER) return;
-  const SearchControl& sc = search_control;
-  const Position* gp = &game_td->pos;
-  int n = game_plies(game_td);
+  if (engine.search.search_snapshot.noise == NOISE_NEVER) return;
+  const SearchControl& sc = engine.search.search_control;
+  const Position* gp = &engine.search.game_td->pos;
+  int n = game_plies(engine.search.game_td);
   char fen[128];
   write_fen(gp, fen, 1);
-  if (search_snapshot.uci) {
+  if (engine.search.search_snapshot.uci) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "info string fen %s", fen);
     log_only(buf);
@@ -187,7 +187,7 @@ void report_search_notes() {
 }
 
 void perft_command(int n) {
-  ThreadData* td = game_td;
+  ThreadData* td = engine.search.game_td;
   if (!td) return;
   constexpr int PERFT_MAX_DEPTH = 20;
   if (n > PERFT_MAX_DEPTH) n = PERFT_MAX_DEPTH;

@@ -27,10 +27,10 @@
 #include "shell/engine.h"
 
 void calibrate_speed() {
-  SearchControl& sc = search_control;
-  ThreadData* td = game_td;
+  SearchControl& sc = engine.search.search_control;
+  ThreadData* td = engine.search.game_td;
   Position* pos = &td->pos;
-  clock_reset();
+  clock_reset(engine.search);
   td->nodes = 0;
   td->eval_options = current_eval_options();
   while (sc.elapsed.load(std::memory_order_relaxed) < 0.3f) {
@@ -49,7 +49,7 @@ void calibrate_speed() {
       unmake_move(pos);
       legal++;
     }
-    clock_update();
+    clock_update(engine.search);
   }
   float elapsed = sc.elapsed.load(std::memory_order_relaxed);
   sc.calib_nps = float(double(td->nodes) * 1.04 / (elapsed + 0.001));
@@ -68,21 +68,21 @@ void set_game_refusal(const char* reason) { copy_field(engine.refusal, sizeof en
 
 void request_search(const GoLimits& limits, uint8_t state) {
   engine.search_request.limits = limits;
-  search_control.state.store(state, std::memory_order_relaxed);
+  engine.search.search_control.state.store(state, std::memory_order_relaxed);
 }
 
 void start_requested_search() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   uint8_t requested = sc.state.load(std::memory_order_relaxed);
   engine.search_request.released = false;
   engine.search_request.final_shown = false;
-  search_take_limits(engine.search_request.limits);
+  search_take_limits(engine.search, engine.search_request.limits);
   prepare_search();
   sc.pv[1] = sc.pv[2] = 0;
   bool& null_answer = engine.search_request.null_answer;
   null_answer = engine.refusal[0] != 0 && engine.shell_state.protocol == PROTOCOL_UCI;
   if (null_answer) print_linef("info string no search: %s", engine.refusal);
-  const char* unsound = null_answer ? nullptr : position_unsound_reason(&game_td->pos);
+  const char* unsound = null_answer ? nullptr : position_unsound_reason(&engine.search.game_td->pos);
   if (unsound) print_linef("%sposition cannot be searched: %s", info_prefix(), unsound);
   // Analysis wants the search's view, not an instant answer from the book.
   bool wants_move = requested == STATE_GO_REQUESTED && !engine.shell_state.analysis;
@@ -105,7 +105,8 @@ void start_requested_search() {
     return;
   }
   report_root_eval();
-  if (start_search(requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) != 0) std::exit(-1);
+  if (start_search(engine.search, requested == STATE_PONDER_REQUESTED ? STATE_PONDERING : STATE_SEARCHING) != 0)
+    std::exit(-1);
 }
 
 // The result lines before the answer. A root without a legal move has no
@@ -113,15 +114,15 @@ void start_requested_search() {
 static void show_final_lines() {
   if (engine.search_request.null_answer) return;
   report_final_info();
-  SearchControl& sc = search_control;
-  Position* pos = &game_td->pos;
+  SearchControl& sc = engine.search.search_control;
+  Position* pos = &engine.search.game_td->pos;
   if (engine.shell_state.protocol != PROTOCOL_UCI || sc.result_depth < 1 || sc.pv[1] || first_legal_move(pos)) return;
   bool mated = is_attacked(pos, pos->king_sq[pos->side], pos->side ^ 1);
   print_line(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
 }
 
 bool hold_finished_search() {
-  uint8_t s = search_control.state.load(std::memory_order_acquire);
+  uint8_t s = engine.search.search_control.state.load(std::memory_order_acquire);
   if (!(s & STATE_FINISHED) || engine.search_request.released) return false;
   if (s != (STATE_PONDERING | STATE_FINISHED) && !engine.search_request.until_stop) return false;
   if (!engine.search_request.final_shown) {
@@ -132,13 +133,13 @@ bool hold_finished_search() {
 }
 
 void report_finished_search() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   if (!engine.search_request.final_shown) show_final_lines();
   Move best = sc.pv[1];
   Move ponder = best ? sc.pv[2] : 0;
   // A search stopped before its first root result still answers with a legal move.
-  if (!best) best = search_fallback_move();
-  if (!best) best = first_legal_move(&game_td->pos);
+  if (!best) best = search_fallback_move(engine.search);
+  if (!best) best = first_legal_move(&engine.search.game_td->pos);
   if (engine.search_request.null_answer) {
     best = MOVE_NONE;
     print_bestmove(best, MOVE_NONE);
@@ -152,24 +153,25 @@ void report_finished_search() {
   sc.state.store(STATE_IDLE, std::memory_order_relaxed);
 
   if (engine.shell_state.self_play) {
-    int side = game_td->pos.side;
-    GoLimits next = search_limits_in_force();
+    int side = engine.search.game_td->pos.side;
+    GoLimits next = search_limits_in_force(engine.search);
     next.clock[side] = next.clock[side] + next.increment - sc.elapsed.load(std::memory_order_relaxed);
     if (best) {
-      play_game_move(&game_td->pos, best);
+      play_game_move(&engine.search.game_td->pos, best);
       // A move played ends the line that take-backs left for "]".
-      if (game_td->hist_len < HIST_SIZE) game_td->states[game_td->hist_len].move = MOVE_NONE;
-      print_board(&game_td->pos);
+      if (engine.search.game_td->hist_len < HIST_SIZE)
+        engine.search.game_td->states[engine.search.game_td->hist_len].move = MOVE_NONE;
+      print_board(&engine.search.game_td->pos);
       request_search(next, STATE_GO_REQUESTED);
     } else {
-      search_take_limits(next);
+      search_take_limits(engine.search, next);
       engine.shell_state.self_play = 0;
     }
   }
 }
 
 void end_search_with_report() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   uint8_t s = sc.state.load(std::memory_order_acquire);
   if (s == STATE_IDLE) return;
   if ((s & ~STATE_FINISHED) == STATE_TOOL_SEARCH) {
@@ -188,21 +190,21 @@ void end_search_with_report() {
 // Until the running search has published its result.
 void wait_for_search_finished() {
   // The timed wait also covers a search run without the finished hook.
-  while (!(search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
+  while (!(engine.search.search_control.state.load(std::memory_order_acquire) & STATE_FINISHED))
     wait_input_or_wake(SEARCH_POLL_MS, false);
 }
 
 void wait_for_search_end() {
-  uint8_t s = search_control.state.load();
+  uint8_t s = engine.search.search_control.state.load();
   // A request that no thread has picked up yet has nothing to wait for.
   if (s != STATE_IDLE && s != STATE_GO_REQUESTED && s != STATE_PONDER_REQUESTED) wait_for_search_finished();
-  search_control.stop = 0;
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.stop = 0;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 void request_quit() {
-  if (search_control.state.load() != STATE_IDLE) {
-    search_control.stop = 1;
+  if (engine.search.search_control.state.load() != STATE_IDLE) {
+    engine.search.search_control.stop = 1;
     wait_for_search_end();
   }
   engine.shell_state.quit = 1;

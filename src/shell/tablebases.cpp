@@ -2,6 +2,7 @@
 #include "services/output.h"
 #include "platform/platform.h"
 #include "tablebase/tablebase.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ TbTrialResult trial_in_child(TbTrialWork work, void* arg, int step_limit_ms, con
 TbHost tablebase_host() { return {trial_in_child, run_with_stderr_discarded}; }
 
 void init_tablebases(const char* path) {
-  tb_host = tablebase_host();
-  TbInitReport r = load_tablebases(path);
+  engine.tablebases.host = tablebase_host();
+  TbInitReport r = load_tablebases(engine.tablebases, path);
   if (r.stalled > 0)
     print_linef("info string %d tablebase files left out as they did not open within %d seconds, first %s", r.stalled,
                 TB_OPEN_LIMIT_MS / 1000, r.first_stalled);

@@ -34,16 +34,16 @@ static void uci_go_cmd(char* args) { uci_go(args); }
 
 static void uci_ponderhit(char*) {
   uint8_t expected = STATE_PONDERING;
-  if (search_control.state.compare_exchange_strong(expected, STATE_SEARCHING)) return;
+  if (engine.search.search_control.state.compare_exchange_strong(expected, STATE_SEARCHING)) return;
   // A ponder request that needed no search is held finished until the GUI's word.
   expected = STATE_PONDERING | STATE_FINISHED;
-  search_control.state.compare_exchange_strong(expected, STATE_SEARCHING | STATE_FINISHED);
+  engine.search.search_control.state.compare_exchange_strong(expected, STATE_SEARCHING | STATE_FINISHED);
 }
 
 static void uci_stop(char*) {
-  if (search_control.state.load() == STATE_IDLE) return;
+  if (engine.search.search_control.state.load() == STATE_IDLE) return;
   engine.search_request.released = true;
-  search_control.stop = 1;
+  engine.search.search_control.stop = 1;
 }
 
 static void uci_quit(char*) { request_quit(); }

@@ -59,7 +59,9 @@ static float seconds_from_ms(const char* word) { return float(clamp_seconds(read
 // A "go" with no time of its own: the clock is no bound on it.
 constexpr float UNTIMED_SECONDS = 1e7f;
 
-void remember_go_base_limits() { engine.go_base = {search_control.depth_limit, search_control.node_limit}; }
+void remember_go_base_limits() {
+  engine.go_base = {engine.search.search_control.depth_limit, engine.search.search_control.node_limit};
+}
 
 GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
   GoCommand go{};
@@ -118,7 +120,8 @@ GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
 void uci_go(const char* args) {
   // Every "go" gets its "bestmove": one still running answers before the next starts.
   end_search_with_report();
-  GoCommand go = parse_go(args, search_limits_in_force(), game_td ? &game_td->pos : nullptr);
+  GoCommand go = parse_go(args, search_limits_in_force(engine.search),
+                          engine.search.game_td ? &engine.search.game_td->pos : nullptr);
   engine.shell_state.analysis = go.infinite;
   engine.search_request.until_stop = go.infinite;
   engine.search_request.stop_at_eof = go.infinite;

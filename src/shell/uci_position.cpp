@@ -16,7 +16,7 @@
 // Plays the move words in order; stops at the first one that is not legal
 // here, keeping the position reached before it.
 static void play_move_list(const char* text) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   for (;;) {
     while (*text == ' ') ++text;
     if (!*text) return;
@@ -49,7 +49,7 @@ void uci_position(char* args) {
     moves = m + 5;
     if (*moves) ++moves;
   }
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   if (std::strstr(args, "startpos")) {
     set_from_fen(pos, START_FEN);
   } else if (const char* f = std::strstr(args, "fen")) {
@@ -71,19 +71,19 @@ void uci_position(char* args) {
   set_game_refusal(nullptr);  // the GUI's game is ours again, unless a move is refused
   if (moves) play_move_list(moves);
   // Nothing to replay with the console's redo.
-  game_td->states[game_td->hist_len].move = MOVE_NONE;
+  engine.search.game_td->states[engine.search.game_td->hist_len].move = MOVE_NONE;
 }
 
 void uci_ucinewgame() {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   end_search_with_report();
   sc.level_moves = LEVEL_WHOLE_GAME;
   sc.level_time = 60;
   sc.increment = 0;
   sc.clock[0] = sc.clock[1] = 60;
-  game_td->hist_len = 0;
-  game_td->hist_dropped = 0;
-  game_td->states[0].move = MOVE_NONE;
-  tt_clear(&engine.tt);
+  engine.search.game_td->hist_len = 0;
+  engine.search.game_td->hist_dropped = 0;
+  engine.search.game_td->states[0].move = MOVE_NONE;
+  tt_clear(engine.search, &engine.tt);
   sc.tt_age = 0;
 }

@@ -1,6 +1,9 @@
 // Loading the Syzygy tables through the Fathom library.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include "board/types.h"
+#include "tablebase/wdl.h"
 
 // The folder "-tbx" names on this system.
 constexpr const char* TB_DEFAULT_PATH = "/usr/local/share/syzygy";
@@ -39,7 +42,15 @@ struct TbHost {
   // table it frees there. Null: work runs as it is.
   void (*run_quietly)(void (*work)(void*), void* arg);
 };
-extern TbHost tb_host;
+
+// The tables an engine plays with. The library behind them keeps one set of
+// open tables for the whole process: the last load wins for every state.
+struct TablebaseState {
+  TbHost host = {nullptr, nullptr};
+  // Pieces of the largest table in use; 0 when tables are off. Read by the
+  // search threads while they probe.
+  std::atomic<int> largest_in_use{0};
+};
 
 // Replaces the tables in use by those found on the path list (folders
 // separated by ';' or ':'; empty or "<empty>" turns tables off). Files that
@@ -47,6 +58,12 @@ extern TbHost tb_host;
 // in a separate process, and a file that crashes or stalls it is left out
 // before the load is tried again. The rest are opened now, so that later
 // probes from several search threads only read. Never call it while a search runs.
-TbInitReport load_tablebases(const char* path);
+TbInitReport load_tablebases(TablebaseState& tb, const char* path);
 // Pieces of the largest table in use; 0 when tables are off.
-int tb_largest();
+int tb_largest(const TablebaseState& tb);
+// The tables' result for the side to move, with no fifty-move count: a Wdl
+// code, WDL_NONE when the position (with castling rights) is not in them.
+int tb_probe_wdl(const TablebaseState& tb, const Position* pos);
+// Probe of the root with the library's own choice of move: the code, or WDL_NONE.
+// On success *code, *dtz and *move (engine encoding) are filled.
+int root_tb_probe(const TablebaseState& tb, const Position* pos, int* code, int* dtz, Move* move);

@@ -14,9 +14,7 @@
 
 namespace fs = std::filesystem;
 
-static std::atomic<int> largest_in_use{0};
-
-int tb_largest() { return largest_in_use.load(std::memory_order_relaxed); }
+int tb_largest(const TablebaseState& tb) { return tb.largest_in_use.load(std::memory_order_relaxed); }
 
 // Placements tried per table before giving up on opening it ahead of time.
 constexpr int PLACEMENT_TRIES = 256;
@@ -161,28 +159,27 @@ static void note_rejected(TbInitReport* report, const std::string& path) {
   note_path(&report->rejected, report->first_rejected, path);
 }
 
-TbHost tb_host = {nullptr, nullptr};
-
 // The files to load, in opening order, and the folder list that shows the
 // library exactly those.
 struct LoadPlan {
   std::vector<TbFile> files;
   std::string library_path;
   std::string staging;  // the private folder, when one is needed
+  TbHost host;
 };
 
-static void init_library(const char* path) {
-  if (!tb_host.run_quietly) {
+static void init_library(const TbHost& host, const char* path) {
+  if (!host.run_quietly) {
     library_init(path);
     return;
   }
-  tb_host.run_quietly([](void* p) { library_init(static_cast<const char*>(p)); }, const_cast<char*>(path));
+  host.run_quietly([](void* p) { library_init(static_cast<const char*>(p)); }, const_cast<char*>(path));
 }
 
 // Hands the files to the library and opens every table, reporting each step
 // before it is taken.
 static void open_tables(const LoadPlan& plan, TbInitReport* report, TbTrialStep step, void* context) {
-  init_library(plan.library_path.c_str());
+  init_library(plan.host, plan.library_path.c_str());
   int largest = 0;
   for (size_t i = 0; i < plan.files.size(); i++) {
     const TbFile& f = plan.files[i];
@@ -221,22 +218,23 @@ static bool prepare_plan(LoadPlan* plan, const std::vector<std::string>& folders
 
 static TbInitReport tables_off(TbInitReport report, LoadPlan* plan) {
   remove_folder(plan->staging);
-  init_library("");
+  init_library(plan->host, "");
   report.found = report.largest = 0;
   return report;
 }
 
-TbInitReport load_tablebases(const char* path) {
+TbInitReport load_tablebases(TablebaseState& tb, const char* path) {
   TbInitReport report{};
-  largest_in_use.store(0, std::memory_order_relaxed);
+  tb.largest_in_use.store(0, std::memory_order_relaxed);
   std::vector<std::string> folders;
   if (std::strcmp(path, "<empty>") != 0) folders = tb_split_path(path);
   if (folders.empty()) {
-    init_library("");
+    init_library(tb.host, "");
     return report;
   }
 
   LoadPlan plan;
+  plan.host = tb.host;
   std::vector<TbFile> found = tb_find_files(folders);
   bool all_files = true;
   for (const TbFile& f : found) {
@@ -253,9 +251,9 @@ TbInitReport load_tablebases(const char* path) {
   // opens it. The load is tried in a separate process first, of exactly
   // the files that will be loaded; the file it stopped at is left out and
   // the rest tried again.
-  while (tb_host.run_trial && !plan.files.empty()) {
+  while (tb.host.run_trial && !plan.files.empty()) {
     const char* scratch = plan.staging.empty() ? nullptr : plan.staging.c_str();
-    TbTrialResult r = tb_host.run_trial(trial_work, &plan, TB_OPEN_LIMIT_MS, scratch);
+    TbTrialResult r = tb.host.run_trial(trial_work, &plan, TB_OPEN_LIMIT_MS, scratch);
     if (r.end == TB_TRIAL_CLEAN) break;
     if (r.end == TB_TRIAL_NOT_RUN || r.step < 0 || r.step >= int(plan.files.size())) return tables_off(report, &plan);
     const TbFile& culprit = plan.files[size_t(r.step)];
@@ -268,6 +266,6 @@ TbInitReport load_tablebases(const char* path) {
   open_tables(plan, &report, nullptr, nullptr);
   // Every table is open: the library needs its folder no longer.
   remove_folder(plan.staging);
-  largest_in_use.store(report.largest, std::memory_order_relaxed);
+  tb.largest_in_use.store(report.largest, std::memory_order_relaxed);
   return report;
 }

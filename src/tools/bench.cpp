@@ -44,31 +44,31 @@ constexpr int BENCH_DEPTH_KEPT = 40;
 constexpr float BENCH_MOVE_SECONDS = 99;
 
 void run_bench(int count, bool main_thread_search) {
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   engine.shell_state.noise = NOISE_NEVER;
-  GoLimits limits = search_limits_in_force();
+  GoLimits limits = search_limits_in_force(engine.search);
   limits.level_time = BENCH_MOVE_SECONDS;
   if (limits.depth_limit > BENCH_DEPTH_KEPT) limits.depth_limit = BENCH_DEPTH;
-  search_take_limits(limits);
+  search_take_limits(engine.search, limits);
   print_linef("%s running benchmark using %d threads", ENGINE_NAME, int(sc.threads));
   // Counted exactly: a float total would round the sum of twenty searches.
   uint64_t total_nodes = 0;
   float total_time = 0.01f;
   for (int i = 0; i < count && i < BENCH_POSITIONS; i++) {
-    set_from_fen(&game_td->pos, bench_fens[i]);
-    game_td->hist_len = 0;
-    game_td->last_move = 0;
-    if (sc.use_hash && sc.hash_mb > 0) tt_clear(&engine.tt);
+    set_from_fen(&engine.search.game_td->pos, bench_fens[i]);
+    engine.search.game_td->hist_len = 0;
+    engine.search.game_td->last_move = 0;
+    if (sc.use_hash && sc.hash_mb > 0) tt_clear(engine.search, &engine.tt);
     if (main_thread_search) {
       prepare_search();
       report_root_eval();
       sc.state.store(STATE_TOOL_SEARCH, std::memory_order_relaxed);
-      if (sc.threads >= 1) search_in_calling_thread();
+      if (sc.threads >= 1) search_in_calling_thread(engine.search);
     } else {
       run_tool_search(limits, TOOL_WAIT_SLEEP | TOOL_WAIT_COMMANDS);
     }
     sc.state.store(STATE_IDLE, std::memory_order_relaxed);
-    clock_update();
+    clock_update(engine.search);
     float elapsed = sc.elapsed.load(std::memory_order_relaxed);
     total_nodes += sc.totals[TOTAL_NODES];
     total_time += elapsed;

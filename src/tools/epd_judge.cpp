@@ -4,6 +4,7 @@
 #include <cstring>
 #include "board/notation.h"
 #include "search/records.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr const char* POINTS_SEPARATORS = ", \"\n\r";
 
 bool reads_as(const char* text, Move m) {
   Move parsed;
-  return parse_move(&game_td->pos, text, &parsed) && parsed == m;
+  return parse_move(&engine.search.game_td->pos, text, &parsed) && parsed == m;
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ bool epd_move_correct(const EpdRecord& r, Move m) {
   bool any_read = false, played = false;
   for_each_word(r.am, MOVE_LIST_SEPARATORS, [&](const char* w) {
     Move parsed;
-    if (!parse_move(&game_td->pos, w, &parsed)) return;
+    if (!parse_move(&engine.search.game_td->pos, w, &parsed)) return;
     any_read = true;
     played = played || parsed == m;
   });

@@ -84,7 +84,7 @@ void print_summary(const SuiteTotals& t) {
 
 // Sets up the record's position; false (with the reason) when it cannot be searched.
 bool set_record_position(const EpdRecord& r, int line_number) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   if (set_from_fen(pos, r.position) == -1) drop_unfit_castling(pos);
   if (const char* why = position_unsound_reason(pos)) {
     print_linef("line %d not searched: %s", line_number, why);
@@ -98,10 +98,10 @@ bool set_record_position(const EpdRecord& r, int line_number) {
 int run_epd_suite(const char* input_path, const char* output_path) {
   FILE *in, *out;
   if (!open_tool_files(input_path, "r", output_path, nullptr, &in, &out)) return 1;
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   print_linef("Analyzing %s...", input_path);
   if (sc.depth_limit <= NO_HASH_DEPTH) sc.use_hash = 0;
-  const GoLimits limits = search_limits_in_force();
+  const GoLimits limits = search_limits_in_force(engine.search);
   bool quiet = engine.shell_state.noise >= QUIET_NOISE;
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit > NO_SLEEP_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
@@ -120,21 +120,22 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     if (!quiet) {
       print_linef("pos= %d", number);
       print_line(line);
-      print_board(&game_td->pos);
+      print_board(&engine.search.game_td->pos);
     }
-    uint64_t key = game_td->pos.key;
-    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
+    uint64_t key = engine.search.game_td->pos.key;
+    if (sc.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
     run_tool_search(limits, wait);
     bool quit = engine.shell_state.quit;
     // A command read during the search may have set up another game.
-    if (game_td->pos.key != key || game_td->hist_len != 0) set_record_position(r, line_number);
+    if (engine.search.game_td->pos.key != key || engine.search.game_td->hist_len != 0)
+      set_record_position(r, line_number);
 
     double elapsed = sc.elapsed.load(std::memory_order_relaxed);
     uint64_t nodes = sc.totals[TOTAL_NODES];
     t.time += elapsed;
     t.depth_sum += sc.result_depth.load(std::memory_order_relaxed);
     t.nodes += nodes;
-    t.bf_sum += branching_factor();
+    t.bf_sum += branching_factor(engine.search);
 
     Move m = sc.pv[1];
     int score = sc.score.load(std::memory_order_relaxed);

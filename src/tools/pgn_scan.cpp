@@ -8,6 +8,7 @@
 #include "services/output.h"
 #include "tools/pgn_scan.h"
 #include "tools/tool_files.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int scan_pgn(const char* pgn_path, const char* out_path, int mode, const char* b
   if (read_failed) print_linef("error reading %s: nothing written", pgn_path);
   bool written = close_tool_outputs(outs, out_count, !read_failed);
   // Leave the game position a search could start from.
-  set_from_fen(&game_td->pos, START_FEN);
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
   print_linef("games= %d, positions= %d", o.games, o.positions);
   return read_failed || !written ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 #include "search/records.h"
 #include "search/time_control.h"
 #include "search/search.h"
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "search/tt.h"
 #include "services/output.h"
 #include "shell/settings.h"
@@ -64,11 +64,11 @@ int table_adjusted(int s, int wdl) {
 // The root's table result: the search's, or (a search of depth 0 decides
 // nothing at the root) a probe of its own.
 int root_table_result(const Position* pos) {
-  int wdl = search_control.root_wdl.load(std::memory_order_relaxed);
+  int wdl = engine.search.search_control.root_wdl.load(std::memory_order_relaxed);
   if (wdl >= WDL_LOSS && wdl <= WDL_WIN) return wdl;
   int code = WDL_NONE, dtz = 0;
   Move move = 0;
-  wdl = root_tb_probe(pos, &code, &dtz, &move);
+  wdl = root_tb_probe(engine.tablebases, pos, &code, &dtz, &move);
   return wdl != WDL_NONE ? wdl : search_tb_probe(pos, ANY_PROBE_DEPTH);
 }
 
@@ -77,10 +77,10 @@ bool side_to_move_in_check(const Position* pos) { return is_attacked(pos, pos->k
 // Plays the search's principal variation on the game position; the number of
 // moves played. A move that is not legal here ends the walk.
 int walk_principal_variation() {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   int played = 0;
-  for (int i = 1; i < MAX_PLY && search_control.pv[i]; ++i) {
-    Move m = search_control.pv[i];
+  for (int i = 1; i < MAX_PLY && engine.search.search_control.pv[i]; ++i) {
+    Move m = engine.search.search_control.pv[i];
     if (!is_pseudo_legal(pos, m) || !is_legal(pos, pos->side, m) || !game_make_move(pos, m)) break;
     ++played;
   }
@@ -99,13 +99,13 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
   if (!open_tool_job(in_path, "r", &out_path, &replaced, 1, &in)) return 1;
   FILE* out = replaced.f;
   print_linef("Creating file %s", out_path);
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   if (!keep_evaluation) engine.shell_state.nn_mode = 0;  // labels for the hand-crafted evaluation's tuning
   if (sc.depth_limit < NO_HASH_DEPTH) sc.use_hash = 0;
   // The configured SyzygyPath: configuration file, "-tbpath" or the option.
   // Both kinds score a table position by its result.
   init_tablebases(engine.settings.syzygy_path);
-  const GoLimits limits = search_limits_in_force();
+  const GoLimits limits = search_limits_in_force(engine.search);
   int wait = TOOL_WAIT_COMMANDS | (sc.depth_limit >= NO_HASH_DEPTH ? TOOL_WAIT_SLEEP : 0);
 
   char line[TOOL_LINE_LIMIT + 1];
@@ -122,7 +122,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     double g = r.has_gr ? std::strtod(r.gr, nullptr) : result_probability(ce);
     if (r.has_ce && r.has_gr && stored_labels_contradict(g, result_probability(ce))) continue;
 
-    Position* pos = &game_td->pos;
+    Position* pos = &engine.search.game_td->pos;
     const char* why = set_from_fen(pos, r.position) != 0 ? "castling rights do not fit the board"
                                                          : position_unsound_reason(pos);
     if (why) {
@@ -132,7 +132,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     }
     if (side_to_move_in_check(pos)) continue;
 
-    if (sc.use_hash && engine.tt.entries) tt_clear(&engine.tt);
+    if (sc.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
     run_tool_search(limits, wait);
     bool quit = engine.shell_state.quit;
     // A command read meanwhile may have set up another game.

@@ -8,6 +8,7 @@
 #include "search/records.h"
 #include "services/output.h"
 #include "tools/pgn_scan.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void write_listing_line(ScanOutput* o, const PgnGame* g, int i, const Position* 
 
 // Sets up the game's first position; false (with a message) for a FEN tag the board refuses.
 bool set_start(ScanOutput* o, const PgnGame* g) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   if (!g->fen[0]) {
     set_from_fen(pos, START_FEN);
     return true;
@@ -115,7 +116,7 @@ bool set_start(ScanOutput* o, const PgnGame* g) {
 
 void scan_game(ScanOutput* o, const PgnGame* g, int mode) {
   if (!set_start(o, g)) return;
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   bool previous_mistake = false;
   char fen[FEN_TEXT_SIZE];
   for (int i = 0; i < g->count; ++i) {

@@ -18,21 +18,21 @@ namespace {
 // Notation reads the game block; each test sets its position there.
 class Notation : public GameBlockTest {
  protected:
-  void setup(const char* fen) { ASSERT_EQ(0, set_from_fen(&game_td->pos, fen)) << fen; }
+  void setup(const char* fen) { ASSERT_EQ(0, set_from_fen(&engine.search.game_td->pos, fen)) << fen; }
 
   struct Texts {
     std::string coord, san, san_file, san_rank;
   };
   Texts texts(Move m) {
     char a[MOVE_TEXT_SIZE], b[MOVE_TEXT_SIZE], c[MOVE_TEXT_SIZE], d[MOVE_TEXT_SIZE];
-    move_to_san(&game_td->pos, m, a, b, c, d);
+    move_to_san(&engine.search.game_td->pos, m, a, b, c, d);
     return {a, b, c, d};
   }
   // Parsed move (0 when none) and whatever the parser printed.
   std::pair<Move, std::string> parse(const std::string& text) {
     Move m = 0xABCD;
     testing::internal::CaptureStdout();
-    int ok = parse_move(&game_td->pos, text.c_str(), &m);
+    int ok = parse_move(&engine.search.game_td->pos, text.c_str(), &m);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok == 1, m != 0) << text;
     return {m, out};
@@ -225,10 +225,10 @@ TEST_F(Notation, RoundTripAllLegalMoves) {
   };
   for (const char* fen : fens) {
     setup(fen);
-    gen_all_moves(&game_td->pos);
+    gen_all_moves(&engine.search.game_td->pos);
     std::vector<Move> moves;
-    for (MoveEntry* e = game_td->plies[game_td->ply].list_begin; e->move != MOVE_END; ++e)
-      if (is_legal(&game_td->pos, game_td->pos.side, e->move)) moves.push_back(e->move);
+    for (MoveEntry* e = engine.search.game_td->plies[engine.search.game_td->ply].list_begin; e->move != MOVE_END; ++e)
+      if (is_legal(&engine.search.game_td->pos, engine.search.game_td->pos.side, e->move)) moves.push_back(e->move);
     ASSERT_FALSE(moves.empty());
     for (Move m : moves) {
       Texts t = texts(m);
@@ -247,14 +247,14 @@ TEST_F(Notation, HostileInput) {
   EXPECT_EQ(0, parsed("=====Q"));
   char text[] = "e8q";
   Move m;
-  parse_move(&game_td->pos, text, &m);
+  parse_move(&engine.search.game_td->pos, text, &m);
   EXPECT_STREQ("e8q", text) << "the caller's text is left alone";
 }
 
 TEST_F(Notation, BoardDisplay) {
   setup(START_FEN);
   testing::internal::CaptureStdout();
-  print_board(&game_td->pos);
+  print_board(&engine.search.game_td->pos);
   std::string out = testing::internal::GetCapturedStdout();
   std::string expected =
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\n"
@@ -270,7 +270,7 @@ TEST_F(Notation, BoardDisplay) {
   EXPECT_EQ(expected, out);
   setup("4k3/8/8/8/8/8/8/4K3 b - -");
   testing::internal::CaptureStdout();
-  print_board(&game_td->pos);
+  print_board(&engine.search.game_td->pos);
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, out.find("\nblack\n")) << out;
 }

@@ -86,8 +86,8 @@ TEST(Evaluate, CachesAreUsedAboveThePlyOfTheRoot) {
 
 TEST(Evaluate, ChangedParametersEmptyTheCaches) {
   HceBlock b;
-  ThreadData* saved = game_td;
-  game_td = b.td;
+  ThreadData* saved = engine.search.game_td;
+  engine.search.game_td = b.td;
   b.set(START_FEN);
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
   {
@@ -96,7 +96,7 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
     ASSERT_TRUE(f);
     std::fputs("mtl_pawn, 100, 100\n", f);  // same values: the caches stay
     std::fclose(f);
-    rebuild_eval_params();
+    rebuild_eval_params(engine.search);
     EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 21);
     EXPECT_EQ(b.td->eval_cache_hits, 1u);
     f = std::fopen("params.txt", "w");
@@ -106,11 +106,11 @@ TEST(Evaluate, ChangedParametersEmptyTheCaches) {
                    int(b.params().entries[i].eg));
     std::fputs("stm_bonus, 30, 17\n", f);
     std::fclose(f);
-    rebuild_eval_params();
+    rebuild_eval_params(engine.search);
   }
   EXPECT_EQ(evaluate_hce(b.td, 0, 2, 0, 0), 30);
   EXPECT_EQ(b.td->eval_cache_hits, 1u);
-  game_td = saved;
+  engine.search.game_td = saved;
 }
 
 TEST(Evaluate, KingWingChangesThePawnKeyAndTable) {
@@ -139,19 +139,19 @@ TEST(Evaluate, ContemptFavoursTheRootSideUnlessAnalysing) {
     return b.eval(fen);
   };
   engine.settings.contempt = 20;
-  search_control.side_at_start = WHITE;
-  search_control.target_time = 10.0f;
+  engine.search.search_control.side_at_start = WHITE;
+  engine.search.search_control.target_time = 10.0f;
   EXPECT_EQ(eval(START_FEN), 41);
   EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 1);
-  search_control.side_at_start = BLACK;
+  engine.search.search_control.side_at_start = BLACK;
   EXPECT_EQ(eval(START_FEN), 1);
   engine.settings.contempt = -20;  // a negative value is measured on the other colour's material
   EXPECT_EQ(eval(START_FEN), 41);
-  search_control.target_time = 100000.0f;
+  engine.search.search_control.target_time = 100000.0f;
   EXPECT_EQ(eval(START_FEN), 21);
   engine.settings.contempt = 0;
-  search_control.target_time = 0;
-  search_control.side_at_start = WHITE;
+  engine.search.search_control.target_time = 0;
+  engine.search.search_control.side_at_start = WHITE;
 }
 
 struct ScaleCase {

@@ -6,6 +6,7 @@
 #include "eval/eval_report.h"
 #include "shell/console.h"
 #include "hce_test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ std::string console_output(const char* command) {
 
 TEST(Report, ConsoleCommands) {
   HceBlock b;
-  ThreadData* saved = game_td;
-  game_td = b.td;
+  ThreadData* saved = engine.search.game_td;
+  engine.search.game_td = b.td;
   b.set(START_FEN);
   std::string text = console_output("ev");
   EXPECT_EQ(text.rfind("           white", 0), 0u) << text;  // no last move yet
@@ -126,7 +127,7 @@ TEST(Report, ConsoleCommands) {
   testing::internal::CaptureStdout();
   print_nn_eval(37);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "NN eval= 37\n\n");
-  game_td = saved;
+  engine.search.game_td = saved;
 }
 
 }  // namespace

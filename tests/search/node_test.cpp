@@ -32,9 +32,9 @@ TEST(SearchScores, KnownPositions) {
   };
   for (const Case& c : cases) {
     search_position(c.fen, c.depth);
-    EXPECT_EQ(search_control.score, c.score) << c.fen;
+    EXPECT_EQ(engine.search.search_control.score, c.score) << c.fen;
     if (c.best[0]) {
-      EXPECT_EQ(search_control.pv[1], mv(c.best, c.best + 2)) << c.fen;
+      EXPECT_EQ(engine.search.search_control.pv[1], mv(c.best, c.best + 2)) << c.fen;
     }
   }
 }
@@ -44,21 +44,21 @@ TEST(SearchScores, FiftyMoveRuleDrawsEveryLine) {
   // fifty-move count (counter 100 at the root, no capture or pawn move left).
   const char* fen = "8/8/8/4k3/8/8/8/KQ6 w - -";
   search_position(fen, 6);
-  EXPECT_GT(search_control.score, 500);
+  EXPECT_GT(engine.search.search_control.score, 500);
   prepare_search_globals();
-  set_from_fen(&game_td->pos, fen);
-  game_td->pos.fifty = 100;
-  search_control.depth_limit = 6;
-  tt_clear(&engine.tt);
+  set_from_fen(&engine.search.game_td->pos, fen);
+  engine.search.game_td->pos.fifty = 100;
+  engine.search.search_control.depth_limit = 6;
+  tt_clear(engine.search, &engine.tt);
   prepare_search();
-  search_in_calling_thread();
-  EXPECT_EQ(search_control.score, 0);
+  search_in_calling_thread(engine.search);
+  EXPECT_EQ(engine.search.search_control.score, 0);
 }
 
 TEST(SearchScores, RepetitionInsideTheLineIsADraw) {
   // Black is far behind but checks forever: Qe1+ Kh2 Qh4+ Kg1 Qe1+.
   search_position("7k/RRQ3pp/8/8/8/8/4q1P1/6K1 b - -", 8);
-  EXPECT_EQ(search_control.score, 0);
+  EXPECT_EQ(engine.search.search_control.score, 0);
 }
 
 TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
@@ -78,13 +78,13 @@ TEST(SearchScores, ConsoleDepthSettingsOutsideTheTables) {
   for (const Case& c : cases) {
     prepare_search_globals();
     engine.settings.*c.field = c.value;
-    set_from_fen(&game_td->pos, fen);
-    search_control.depth_limit = 6;
-    tt_clear(&engine.tt);
+    set_from_fen(&engine.search.game_td->pos, fen);
+    engine.search.search_control.depth_limit = 6;
+    tt_clear(engine.search, &engine.tt);
     prepare_search();
-    search_in_calling_thread();
-    EXPECT_EQ(search_control.score, 9996) << c.value;
-    EXPECT_EQ(search_control.pv[1], mv("d5", "f6")) << c.value;
+    search_in_calling_thread(engine.search);
+    EXPECT_EQ(engine.search.search_control.score, 9996) << c.value;
+    EXPECT_EQ(engine.search.search_control.pv[1], mv("d5", "f6")) << c.value;
   }
   prepare_search_globals();
 }
@@ -111,8 +111,8 @@ TEST(MoveClass, Bits) {
       {"k7/8/8/8/8/8/8/4K2R w K -", "e1g1", 0, 0},
   };
   for (const Case& c : cases) {
-    set_from_fen(&game_td->pos, c.fen);
-    Position* pos = &game_td->pos;
+    set_from_fen(&engine.search.game_td->pos, c.fen);
+    Position* pos = &engine.search.game_td->pos;
     Move m = mv(c.move, c.move + 2, c.promo);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(classify_move(pos, pos->side, &e), c.expected) << c.fen << " " << c.move;
@@ -158,8 +158,8 @@ TEST(MoveClass, ThreatsRescueLateQuietMoves) {
       {"4k3/8/8/8/8/8/8/4K3 w - -", "e1d2", false},
   };
   for (const Case& c : cases) {
-    set_from_fen(&game_td->pos, c.fen);
-    Position* pos = &game_td->pos;
+    set_from_fen(&engine.search.game_td->pos, c.fen);
+    Position* pos = &engine.search.game_td->pos;
     Move m = mv(c.move, c.move + 2);
     MoveEntry e{m, 0, pos->board[move_from(m)], pos->board[move_to(m)]};
     EXPECT_EQ(makes_threat(pos, pos->side, &e), c.threat) << c.fen << " " << c.move;
@@ -186,18 +186,18 @@ TEST(StaticPruning, NetworkThreatFromHangingPiecesAndRunningPawns) {
       {"4k3/8/8/8/4n3/8/PP3P2/4K3 w - -", 300, true},  // pawns count only below beta + 100
   };
   for (const Case& c : cases) {
-    set_from_fen(&game_td->pos, c.fen);
-    game_td->eval_options.mode = EVAL_NN;
-    bool pruned = sep_prune(&game_td->pos, WHITE, 3, c.eval, 0, 0);
-    game_td->eval_options.mode = EVAL_HCE;
+    set_from_fen(&engine.search.game_td->pos, c.fen);
+    engine.search.game_td->eval_options.mode = EVAL_NN;
+    bool pruned = sep_prune(&engine.search.game_td->pos, WHITE, 3, c.eval, 0, 0);
+    engine.search.game_td->eval_options.mode = EVAL_HCE;
     EXPECT_EQ(pruned, c.pruned) << c.fen << " " << c.eval;
   }
 }
 
 TEST(Quiescence, StandPatAtOrAboveBetaReturnsBetaExactly) {
   search_position("4k3/8/8/8/8/8/8/3QK3 w - -", 1);  // leaves block 0 ready
-  ThreadData* td = thread_blocks[0];
-  init_thread_data(0);
+  ThreadData* td = engine.search.thread_blocks[0];
+  init_thread_data(engine.search, 0);
   Move pv[MAX_PLY] = {};
   td->plies[1].static_eval = 900;
   EXPECT_EQ(qsearch(&td->pos, td->pos.side, 1, 0, -50, 100, 1, pv), 100);
@@ -217,10 +217,10 @@ struct StoredBound {
   ThreadData* td;
   StoredBound(int fifty) {
     search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 1);
-    init_thread_data(0);
-    td = thread_blocks[0];
+    init_thread_data(engine.search, 0);
+    td = engine.search.thread_blocks[0];
     td->pos.fifty = uint8_t(fifty);
-    tt_clear(&engine.tt);
+    tt_clear(engine.search, &engine.tt);
     tt_store(&td->pos, 2, 10, 0, 500, -SCORE_INF, 100);
     td->nodes = 0;
   }

@@ -15,7 +15,7 @@ namespace {
 TEST(SearchParams, DefaultsSelectivityOffAndBoundedDepths) {
   prepare_search_globals();
   apply_settings();
-  const SearchParams& p = search_params;
+  const SearchParams& p = engine.search.search_params;
   EXPECT_EQ(p.bp_margin, 15);
   EXPECT_EQ(p.fp_margin[2], 250);
   EXPECT_EQ(p.sep_margin[3], 225);
@@ -73,9 +73,9 @@ TEST(SearchParams, PrintedTables) {
   print_search_params();
   out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("BP_margin= 5000\nFP_depth= 0, margins=\n", 0), 0u) << out;
-  EXPECT_EQ(search_params.bp_margin, 15);
-  EXPECT_EQ(search_params.lmr_depth, 3);
-  EXPECT_FLOAT_EQ(search_params.lmr_table[31][31], 3.0f);
+  EXPECT_EQ(engine.search.search_params.bp_margin, 15);
+  EXPECT_EQ(engine.search.search_params.lmr_depth, 3);
+  EXPECT_FLOAT_EQ(engine.search.search_params.lmr_table[31][31], 3.0f);
   engine.settings.selectivity = 100;
 }
 
@@ -100,9 +100,9 @@ TEST(TimeBudget, Cases) {
   };
   for (const Budget& c : cases) {
     prepare_search_globals();
-    SearchControl& sc = search_control;
-    set_from_fen(&game_td->pos, START_FEN);
-    game_td->hist_len = int16_t(c.moves_made);
+    SearchControl& sc = engine.search.search_control;
+    set_from_fen(&engine.search.game_td->pos, START_FEN);
+    engine.search.game_td->hist_len = int16_t(c.moves_made);
     sc.level_moves = uint8_t(c.level_moves);
     sc.moves_to_go = int16_t(c.moves_to_go);
     sc.clock[0] = sc.clock[1] = c.clock;
@@ -111,12 +111,12 @@ TEST(TimeBudget, Cases) {
     sc.calib_elo = float(c.uci_elo);
     prepare_search();
     EXPECT_NEAR(sc.target_time, c.expected, 1e-3) << c.clock << " " << c.moves_made;
-    game_td->hist_len = 0;
+    engine.search.game_td->hist_len = 0;
   }
   prepare_search_globals();
-  search_control.level_time = 2;
+  engine.search.search_control.level_time = 2;
   prepare_search();
-  EXPECT_FLOAT_EQ(search_control.target_time, 2.0f);
+  EXPECT_FLOAT_EQ(engine.search.search_control.target_time, 2.0f);
 }
 
 TEST(StrengthLimit, BisectionFindsTheNodeRate) {
@@ -132,9 +132,9 @@ TEST(StrengthLimit, BisectionFindsTheNodeRate) {
 struct FakeSearch {
   FakeSearch(int depth, float elapsed_target) {
     prepare_search_globals();
-    SearchControl& sc = search_control;
-    set_from_fen(&game_td->pos, START_FEN);
-    if (!thread_blocks[0]) init_thread_data(0);
+    SearchControl& sc = engine.search.search_control;
+    set_from_fen(&engine.search.game_td->pos, START_FEN);
+    if (!engine.search.thread_blocks[0]) init_thread_data(engine.search, 0);
     sc.level_moves = 0;
     sc.clock[0] = sc.clock[1] = 30;
     sc.increment = 0;
@@ -146,69 +146,69 @@ struct FakeSearch {
     sc.score = 0;
     for (auto& s : sc.score_by_depth) s = 0;
     sc.best_change_depth = int8_t(depth - 4);  // settled: no extra for instability
-    thread_blocks[0]->asp_state = 0;
+    engine.search.thread_blocks[0]->asp_state = 0;
     sc.state.store(STATE_SEARCHING);
     sleep_ms(25);  // past the first 15 ms and the spent budgets below
   }
   ~FakeSearch() {
-    search_control.state.store(STATE_IDLE);
-    search_control.stop.store(0);
-    search_control.single_reply = 0;
+    engine.search.search_control.state.store(STATE_IDLE);
+    engine.search.search_control.stop.store(0);
+    engine.search.search_control.single_reply = 0;
   }
 };
 
 TEST(TimeCheck, StopsOnBudgetSingleReplyAndEmptyClock) {
   {
     FakeSearch f(8, 100);  // budget far away
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 0);
-    search_control.single_reply = 1;  // one legal move: done after depth 5
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 1);
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 0);
+    engine.search.search_control.single_reply = 1;  // one legal move: done after depth 5
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 1);
   }
   {
     FakeSearch f(8, 0.02f);  // budget spent
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 1);
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 1);
   }
   {
     FakeSearch f(8, 100);
-    search_control.clock[0] = 0.1f;  // under five times the overhead margin
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 1);
+    engine.search.search_control.clock[0] = 0.1f;  // under five times the overhead margin
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 1);
   }
   {
     FakeSearch f(1, 0.02f);  // the first iteration always completes
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 0);
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 0);
   }
   {
     FakeSearch f(1, 100);
-    search_control.clock[0] = 0.001f;  // even on an empty clock
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 0);
-    search_control.last_depth = 1;
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 1);
+    engine.search.search_control.clock[0] = 0.001f;  // even on an empty clock
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 0);
+    engine.search.search_control.last_depth = 1;
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 1);
   }
   {
     FakeSearch f(8, 0.02f);  // a ponder search is never stopped by time
-    search_control.state.store(STATE_PONDERING);
-    time_check();
-    EXPECT_EQ(search_control.stop.load(), 0);
+    engine.search.search_control.state.store(STATE_PONDERING);
+    time_check(engine.search);
+    EXPECT_EQ(engine.search.search_control.stop.load(), 0);
   }
 }
 
 TEST(TimeCheck, FailingLowBuysAQuarterOfTheRest) {
   FakeSearch f(8, 0.02f);
   // Budget spent, but the main line is failing low: 0.25 of ~30 s more.
-  thread_blocks[0]->asp_state = 1;
-  search_control.target_time = 0.02f;
-  time_check();
-  EXPECT_EQ(search_control.stop.load(), 0);
-  thread_blocks[0]->asp_state = 0;
-  time_check();
-  EXPECT_EQ(search_control.stop.load(), 1);
+  engine.search.thread_blocks[0]->asp_state = 1;
+  engine.search.search_control.target_time = 0.02f;
+  time_check(engine.search);
+  EXPECT_EQ(engine.search.search_control.stop.load(), 0);
+  engine.search.thread_blocks[0]->asp_state = 0;
+  time_check(engine.search);
+  EXPECT_EQ(engine.search.search_control.stop.load(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "search/records.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(Perft, DISABLED_KiwipeteDepth5) { EXPECT_EQ(193690690u, run_perft(KIWIPETE,
 class PerftCommand : public GameBlockTest {
  protected:
   std::string run(const char* fen, int n) {
-    set_from_fen(&game_td->pos, fen);
+    set_from_fen(&engine.search.game_td->pos, fen);
     testing::internal::CaptureStdout();
     perft_command(n);
     return testing::internal::GetCapturedStdout();
@@ -80,7 +81,7 @@ TEST_F(PerftCommand, ReportsLeafCount) {
   std::string out = run(START_FEN, 3);
   EXPECT_EQ(0u, out.rfind("visited 8902 nodes in ", 0)) << out;
   EXPECT_NE(std::string::npos, out.find(" seconds, nps= ")) << out;
-  EXPECT_EQ(0, game_td->hist_len) << "perft must leave the game as it was";
+  EXPECT_EQ(0, engine.search.game_td->hist_len) << "perft must leave the game as it was";
 }
 
 TEST_F(PerftCommand, DepthBelowOneCountsNothing) {

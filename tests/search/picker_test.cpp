@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -357,6 +358,8 @@ TEST_F(Picker, KillersCountersFollowups) {
 TEST_F(Picker, HistBonusAndReset) {
   const int expected[][2] = {{0, 0}, {1, 16}, {2, 25}, {3, 33}, {4, 39}, {5, 46}, {10, 71}, {20, 112}, {69, 251}};
   for (auto [d, v] : expected) EXPECT_EQ(v, hist_bonus[d]) << d;
+  // The written-out table is the formula at every depth.
+  for (int d = 1; d < MAX_PLY; d++) EXPECT_EQ(std::lround(16.0 * std::pow(double(d), 0.65)), hist_bonus[d]) << d;
   td()->history[3][5][7] = 99;
   td()->counter1[2][3] = 5;
   td()->followup[9][9] = 5;

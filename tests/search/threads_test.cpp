@@ -11,21 +11,21 @@
 namespace {
 
 bool legal_in_game(Move m) {
-  Position* pos = &game_td->pos;
+  Position* pos = &engine.search.game_td->pos;
   return m && is_pseudo_legal(pos, m);
 }
 
 // Starts a search of `fen` as the supervisor loop would and waits for its end.
 void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, uint64_t node_limit = 0) {
   prepare_search_globals();
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   sc.node_limit = node_limit;
   sc.threads = uint8_t(threads);
-  set_from_fen(&game_td->pos, fen);
+  set_from_fen(&engine.search.game_td->pos, fen);
   sc.depth_limit = int8_t(depth);
-  tt_clear(&engine.tt);
+  tt_clear(engine.search, &engine.tt);
   prepare_search();
-  ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+  ASSERT_EQ(start_search(engine.search, STATE_SEARCHING), 0);
   double start = monotonic_seconds();
   bool overdue = false;
   while (!(sc.state.load() & STATE_FINISHED)) {
@@ -35,7 +35,7 @@ void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, ui
       overdue = true;
       sc.stop.store(1);
     }
-    time_check();
+    time_check(engine.search);
     sleep_ms(1);
   }
   sc.state.store(STATE_IDLE);
@@ -47,13 +47,14 @@ TEST(SearchThreads, EachThreadCountFinishesWithALegalMove) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
   for (int threads : {1, 2, 4, 8}) {
     run_threaded(fen, threads, 7, -1);
-    EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
-    EXPECT_EQ(search_control.result_depth, 7) << threads;
-    EXPECT_GT(search_control.totals[TOTAL_NODES], 0u);
+    EXPECT_TRUE(legal_in_game(engine.search.search_control.pv[1])) << threads;
+    EXPECT_EQ(engine.search.search_control.result_depth, 7) << threads;
+    EXPECT_GT(engine.search.search_control.totals[TOTAL_NODES], 0u);
     // Every thread's block stays for the next search; none beyond the count.
-    for (int i = 0; i < MAX_THREADS; i++) EXPECT_EQ(thread_blocks[i] != nullptr, i < threads) << threads << " " << i;
+    for (int i = 0; i < MAX_THREADS; i++)
+      EXPECT_EQ(engine.search.thread_blocks[i] != nullptr, i < threads) << threads << " " << i;
   }
-  search_control.threads = 1;
+  engine.search.search_control.threads = 1;
 }
 
 // The threads wait between searches: many short ones in a row, with the
@@ -65,16 +66,16 @@ TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
   for (int round = 0; round < 40; round++) {
     int threads = 1 + round % 4 * 2;  // 1, 3, 5, 7
     run_threaded(fen, threads, 3, -1);
-    ASSERT_TRUE(legal_in_game(search_control.pv[1])) << round;
-    ASSERT_EQ(search_control.result_depth, 3) << round;
+    ASSERT_TRUE(legal_in_game(engine.search.search_control.pv[1])) << round;
+    ASSERT_EQ(engine.search.search_control.result_depth, 3) << round;
     uint64_t nodes = 0;
     for (int i = 0; i < MAX_THREADS; i++) {
-      ASSERT_EQ(thread_blocks[i] != nullptr, i < threads) << round << " " << i;
-      if (thread_blocks[i]) nodes += thread_blocks[i]->nodes;
+      ASSERT_EQ(engine.search.thread_blocks[i] != nullptr, i < threads) << round << " " << i;
+      if (engine.search.thread_blocks[i]) nodes += engine.search.thread_blocks[i]->nodes;
     }
-    ASSERT_EQ(search_control.totals[TOTAL_NODES], nodes) << round;
+    ASSERT_EQ(engine.search.search_control.totals[TOTAL_NODES], nodes) << round;
   }
-  search_control.threads = 1;
+  engine.search.search_control.threads = 1;
 }
 
 // A search on a nearly empty clock runs the master alone; the helpers' kept
@@ -82,32 +83,32 @@ TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
 TEST(SearchThreads, KeptHelperBlocksStayOutOfAMasterOnlySearch) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
   run_threaded(fen, 4, 6, -1);
-  ASSERT_GT(thread_blocks[3]->nodes, 0u);
+  ASSERT_GT(engine.search.thread_blocks[3]->nodes, 0u);
   prepare_search_globals();
-  SearchControl& sc = search_control;
+  SearchControl& sc = engine.search.search_control;
   sc.threads = 4;
   sc.level_moves = 0;
   sc.moves_to_go = 0;
   sc.increment = 0;
   sc.clock[0] = sc.clock[1] = 0.01f;
-  set_from_fen(&game_td->pos, fen);
+  set_from_fen(&engine.search.game_td->pos, fen);
   prepare_search();
-  ASSERT_TRUE(clock_nearly_empty(0));
-  ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+  ASSERT_TRUE(clock_nearly_empty(engine.search, 0));
+  ASSERT_EQ(start_search(engine.search, STATE_SEARCHING), 0);
   double start = monotonic_seconds();
   while (!(sc.state.load() & STATE_FINISHED)) {
     if (monotonic_seconds() - start > 10) sc.stop.store(1);
-    time_check();
+    time_check(engine.search);
     sleep_ms(1);
   }
   sc.state.store(STATE_IDLE);
   EXPECT_TRUE(legal_in_game(sc.pv[1]));
   for (int i = 1; i < 4; i++) {
-    ASSERT_NE(thread_blocks[i], nullptr) << i;
-    EXPECT_EQ(thread_blocks[i]->nodes, 0u) << i;
-    EXPECT_EQ(thread_blocks[i]->completed_depth, 0) << i;
+    ASSERT_NE(engine.search.thread_blocks[i], nullptr) << i;
+    EXPECT_EQ(engine.search.thread_blocks[i]->nodes, 0u) << i;
+    EXPECT_EQ(engine.search.thread_blocks[i]->completed_depth, 0) << i;
   }
-  EXPECT_EQ(sc.totals[TOTAL_NODES], thread_blocks[0]->nodes);
+  EXPECT_EQ(sc.totals[TOTAL_NODES], engine.search.thread_blocks[0]->nodes);
   sc.threads = 1;
 }
 
@@ -116,16 +117,16 @@ TEST(SearchThreads, StopEndsAnUnlimitedSearchAndKeepsThePublishedResult) {
     double start = monotonic_seconds();
     run_threaded("2r1q2k/7p/p1np1P1P/8/1pP2R2/8/PP1Q4/R1KN2r1 b - -", threads, 66, 200);
     EXPECT_LT(monotonic_seconds() - start, 5.0);
-    EXPECT_TRUE(legal_in_game(search_control.pv[1])) << threads;
-    EXPECT_GE(search_control.result_depth, 1);
+    EXPECT_TRUE(legal_in_game(engine.search.search_control.pv[1])) << threads;
+    EXPECT_GE(engine.search.search_control.result_depth, 1);
   }
-  search_control.threads = 1;
+  engine.search.search_control.threads = 1;
 }
 
 TEST(SearchThreads, NodeBudgetStopsAfterTheSecondIteration) {
   run_threaded(START_FEN, 1, 66, -1, 5000);
-  EXPECT_LE(search_control.totals[TOTAL_NODES], 5001u);
-  EXPECT_GE(search_control.result_depth, 2);
+  EXPECT_LE(engine.search.search_control.totals[TOTAL_NODES], 5001u);
+  EXPECT_GE(engine.search.search_control.result_depth, 2);
 }
 
 // The supervisor thread can be starved on a loaded machine; a timed search
@@ -133,14 +134,14 @@ TEST(SearchThreads, NodeBudgetStopsAfterTheSecondIteration) {
 TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
   for (int threads : {1, 4}) {
     prepare_search_globals();
-    SearchControl& sc = search_control;
+    SearchControl& sc = engine.search.search_control;
     sc.threads = uint8_t(threads);
     sc.level_moves = 1;
     sc.level_time = 0.2f;
-    set_from_fen(&game_td->pos, START_FEN);
-    tt_clear(&engine.tt);
+    set_from_fen(&engine.search.game_td->pos, START_FEN);
+    tt_clear(engine.search, &engine.tt);
     prepare_search();
-    ASSERT_EQ(start_search(STATE_SEARCHING), 0);
+    ASSERT_EQ(start_search(engine.search, STATE_SEARCHING), 0);
     double start = monotonic_seconds();
     bool overdue = false;
     while (!(sc.state.load() & STATE_FINISHED)) {
@@ -155,7 +156,7 @@ TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
     EXPECT_GE(sc.elapsed.load(), 0.2f) << threads;
     EXPECT_TRUE(legal_in_game(sc.pv[1])) << threads;
   }
-  search_control.threads = 1;
+  engine.search.search_control.threads = 1;
 }
 
 }  // namespace

@@ -15,23 +15,24 @@ class TT : public ::testing::Test {
   void SetUp() override {
     init_for_tests();
     home.td->tt = &table;
-    saved = {search_control.hash_mb, search_control.use_hash, search_control.threads, search_control.tt_age};
-    search_control.use_hash = 1;
-    search_control.threads = 2;
-    search_control.tt_age = 3;
+    saved = {engine.search.search_control.hash_mb, engine.search.search_control.use_hash,
+             engine.search.search_control.threads, engine.search.search_control.tt_age};
+    engine.search.search_control.use_hash = 1;
+    engine.search.search_control.threads = 2;
+    engine.search.search_control.tt_age = 3;
     ASSERT_EQ(1, alloc_quietly(1));
   }
   void TearDown() override {
     tt_free(&table);
-    search_control.hash_mb = saved.hash_mb;
-    search_control.use_hash = saved.use_hash;
-    search_control.threads = saved.threads;
-    search_control.tt_age = saved.tt_age;
+    engine.search.search_control.hash_mb = saved.hash_mb;
+    engine.search.search_control.use_hash = saved.use_hash;
+    engine.search.search_control.threads = saved.threads;
+    engine.search.search_control.tt_age = saved.tt_age;
   }
   int alloc_quietly(int mb, std::string* out = nullptr) {
-    search_control.hash_mb = mb;
+    engine.search.search_control.hash_mb = mb;
     testing::internal::CaptureStdout();
-    int r = tt_alloc(&table);
+    int r = tt_alloc(engine.search, &table);
     std::string text = testing::internal::GetCapturedStdout();
     if (out) *out = text;
     return r;
@@ -72,7 +73,7 @@ TEST_F(TT, SizesAndMessage) {
   EXPECT_EQ(0u, table.entries);
   Position p = keyed(0x123456789ABCDEF1ULL);
   tt_store(&p, 1, 5, 0, 10, -100, 100);  // lands in the spare entries, harmlessly
-  EXPECT_EQ(0, tt_hashfull(&table, 10));
+  EXPECT_EQ(0, tt_hashfull(engine.search, &table, 10));
 }
 
 TEST_F(TT, BucketPlacementBySide) {
@@ -122,10 +123,10 @@ TEST_F(TT, StoreAndProbeRoundTrip) {
   TTEntry e;
   EXPECT_FALSE(tt_probe(&other, &e));
 
-  search_control.use_hash = 0;
+  engine.search.search_control.use_hash = 0;
   Position off = keyed(key_of(0x3333, 0x4440));
   tt_store(&off, 2, 6, 0, 1, -50, 50);
-  search_control.use_hash = 1;
+  engine.search.search_control.use_hash = 1;
   EXPECT_FALSE(tt_probe(&off, &e)) << "nothing is stored while the table is off";
 }
 
@@ -173,7 +174,7 @@ TEST_F(TT, BucketReplacement) {
   EXPECT_EQ(0x900u, e.key_hi) << "replaces the shallowest entry";
 
   // Entries of an older search go first, in bucket order.
-  search_control.tt_age = 4;
+  engine.search.search_control.tt_age = 4;
   Position fresh = keyed(key_of(0xA00, lo));
   tt_store(&fresh, 1, 0, 0, 0, -50, 50);
   ASSERT_TRUE(tt_read_slot(&table, lo, &e));
@@ -259,36 +260,36 @@ TEST_F(TT, MateScoresRelativeToNode) {
 }
 
 TEST_F(TT, HashfullCountsCurrentGeneration) {
-  EXPECT_EQ(0, tt_hashfull(&table, 20)) << "empty table";
+  EXPECT_EQ(0, tt_hashfull(engine.search, &table, 20)) << "empty table";
   uint64_t mid = table.entries / 2;
   for (uint64_t i = mid - 500; i < mid + 500; i += 2) {
     TTEntry e{};
     e.age = 3;
     tt_write_slot(&table, i, e);
   }
-  EXPECT_EQ(500, tt_hashfull(&table, 7));
-  EXPECT_FLOAT_EQ(0.5f, search_control.hashfull);
-  EXPECT_EQ(0, tt_hashfull(&table, 6)) << "too shallow to report";
-  search_control.tt_age = 4;
-  EXPECT_EQ(0, tt_hashfull(&table, 7)) << "older generation";
+  EXPECT_EQ(500, tt_hashfull(engine.search, &table, 7));
+  EXPECT_FLOAT_EQ(0.5f, engine.search.search_control.hashfull);
+  EXPECT_EQ(0, tt_hashfull(engine.search, &table, 6)) << "too shallow to report";
+  engine.search.search_control.tt_age = 4;
+  EXPECT_EQ(0, tt_hashfull(engine.search, &table, 7)) << "older generation";
 }
 
 TEST_F(TT, ClearZeroesWholeBlock) {
   for (int threads : {1, 3, 7}) {
-    search_control.threads = uint8_t(threads);
+    engine.search.search_control.threads = uint8_t(threads);
     TTEntry e{};
     e.key_hi = 99;
     e.age = 3;
     for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)})
       tt_write_slot(&table, i, e);
-    tt_clear(&table);
+    tt_clear(engine.search, &table);
     for (uint64_t i : {uint64_t(0), uint64_t(12345), uint64_t(65535), uint64_t(65536), uint64_t(65551)}) {
       TTEntry r;
       ASSERT_TRUE(tt_read_slot(&table, i, &r));
       EXPECT_EQ(0u, r.key_hi) << "entry " << i << " with " << threads << " threads";
     }
   }
-  EXPECT_EQ(0.0f, search_control.hashfull);
+  EXPECT_EQ(0.0f, engine.search.search_control.hashfull);
 }
 
 TEST_F(TT, FailedAllocationKeepsTable) {
@@ -300,7 +301,7 @@ TEST_F(TT, FailedAllocationKeepsTable) {
   EXPECT_EQ(0, alloc_quietly(32768, &out));
   EXPECT_EQ("", out) << "the caller reports the failure";
   EXPECT_EQ(65536u, table.entries);
-  EXPECT_EQ(1, search_control.hash_mb) << "size of the table in place";
+  EXPECT_EQ(1, engine.search.search_control.hash_mb) << "size of the table in place";
   TTEntry e;
   ASSERT_TRUE(tt_probe(&p, &e));
   EXPECT_EQ(7, e.score);
@@ -356,6 +357,7 @@ TEST_F(TT, WalkStopsAtRepetition) {
 
 #include <thread>
 #include <vector>
+#include "shell/engine.h"
 
 namespace {
 

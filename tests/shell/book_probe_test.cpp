@@ -29,7 +29,7 @@ class BookProbe : public ::testing::Test {
  protected:
   void SetUp() override {
     prepare_shell_globals();
-    game_td->hist_len = 0;
+    engine.search.game_td->hist_len = 0;
     saved_noise_ = engine.shell_state.noise;
     engine.shell_state.noise = 0;
     dir_ = make_temp_dir();
@@ -43,18 +43,18 @@ class BookProbe : public ::testing::Test {
   }
   // Plays coordinate moves on the game from the start position.
   void play(const std::vector<std::string>& moves) {
-    set_from_fen(&game_td->pos, START_FEN);
-    game_td->hist_len = 0;
+    set_from_fen(&engine.search.game_td->pos, START_FEN);
+    engine.search.game_td->hist_len = 0;
     for (const std::string& m : moves) {
       Move move;
-      ASSERT_TRUE(parse_move(&game_td->pos, m.c_str(), &move)) << m;
-      game_make_move(&game_td->pos, move);
+      ASSERT_TRUE(parse_move(&engine.search.game_td->pos, m.c_str(), &move)) << m;
+      game_make_move(&engine.search.game_td->pos, move);
     }
   }
-  uint64_t key() { return polyglot_key(&game_td->pos); }
+  uint64_t key() { return polyglot_key(&engine.search.game_td->pos); }
   std::string probe_output(const std::string& path, Move* out) {
     testing::internal::CaptureStdout();
-    *out = book_probe(&game_td->pos, path.c_str());
+    *out = book_probe(&engine.search.game_td->pos, path.c_str());
     return testing::internal::GetCapturedStdout();
   }
 
@@ -113,7 +113,7 @@ TEST_F(BookProbe, MovesThePositionDoesNotHaveAreRefused) {
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", book_move_code("b7", "b8", 2), "b7b8b"},
   };
   for (const Case& c : cases) {
-    set_from_fen(&game_td->pos, c.fen);
+    set_from_fen(&engine.search.game_td->pos, c.fen);
     std::string path = book("b.bin", {{key(), c.book_move, 1, 0}});
     Move m;
     probe_output(path, &m);
@@ -162,21 +162,21 @@ TEST_F(BookProbe, FirstAndSecondBookByGameLength) {
 TEST_F(BookProbe, AMoveThatRepeatsThePositionIsNotTaken) {
   play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"});
   char before[128];
-  write_fen(&game_td->pos, before, 1);
+  write_fen(&engine.search.game_td->pos, before, 1);
   std::string path = book("b.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});
   copy_field(engine.settings.own_book_file, sizeof engine.settings.own_book_file, path.c_str());
   const Move redo = mv("a7", "a6");
-  game_td->states[7].move = redo;
+  engine.search.game_td->states[7].move = redo;
   testing::internal::CaptureStdout();
   Move m = game_book_move();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(m, MOVE_NONE);
   EXPECT_EQ(out.find("book move is"), std::string::npos) << out;
   char after[128];
-  write_fen(&game_td->pos, after, 1);
+  write_fen(&engine.search.game_td->pos, after, 1);
   EXPECT_STREQ(before, after);
-  EXPECT_EQ(game_td->hist_len, 7);
-  EXPECT_EQ(game_td->states[7].move, redo);  // the move "]" would replay is kept
+  EXPECT_EQ(engine.search.game_td->hist_len, 7);
+  EXPECT_EQ(engine.search.game_td->states[7].move, redo);  // the move "]" would replay is kept
   // One move earlier the same kind of book move is fine.
   play({"g1f3", "g8f6", "f3g1"});
   path = book("c.bin", {{key(), book_move_code("f6", "g8"), 1, 0}});
@@ -223,7 +223,7 @@ TEST_F(BookProbe, RealBookChoicesFollowTheWeights) {
     engine.settings.own_book_variety = int16_t(variety);
     std::map<std::string, int> seen;
     for (int i = 0; i < PROBES; ++i) {
-      Move m = book_probe(&game_td->pos, REAL_BOOK);
+      Move m = book_probe(&engine.search.game_td->pos, REAL_BOOK);
       ASSERT_NE(m, MOVE_NONE);
       seen[text_of(m)]++;
     }

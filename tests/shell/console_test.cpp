@@ -31,7 +31,7 @@ std::string console_output(const std::string& line) {
 
 std::string game_fen() {
   char fen[128];
-  write_fen(&game_td->pos, fen, 0);
+  write_fen(&engine.search.game_td->pos, fen, 0);
   return fen;
 }
 
@@ -44,19 +44,19 @@ void start_console() {
 TEST(Console, MovesUndoAndRedo) {
   start_console();
   console("undo");  // nothing to take back
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   console("e2e4");
   console("move e7e5");
   console("nonsense");  // not a command and not a move: ignored
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
   console("undo");
   console("[");
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   console("]");
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
   console("d7d5");  // a new move: the old continuation is gone
   console("]");
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
 }
 
@@ -69,18 +69,18 @@ TEST(Console, ASelfPlayMoveEndsTheLineLeftToRedo) {
   // The engine answers with d2d4 in self-play; e7e5 would still fit after it.
   char text[] = "d2d4";
   Move m;
-  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
+  ASSERT_TRUE(parse_move(&engine.search.game_td->pos, text, &m));
   engine.shell_state.self_play = 1;
-  search_control.pv[1] = m;
-  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  engine.search.search_control.pv[1] = m;
+  engine.search.search_control.state = STATE_SEARCHING | STATE_FINISHED;
   testing::internal::CaptureStdout();
   report_finished_search();
   testing::internal::GetCapturedStdout();
   engine.shell_state.self_play = 0;
-  search_control.state = STATE_IDLE;
-  ASSERT_EQ(game_td->hist_len, 1);
+  engine.search.search_control.state = STATE_IDLE;
+  ASSERT_EQ(engine.search.game_td->hist_len, 1);
   console("]");
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -");
 }
 
@@ -95,31 +95,31 @@ TEST(Console, RedoNamesTheMoveWithItsPromotion) {
 
 TEST(Console, WalkingThePrincipalVariationKeepsTheMovesToRedo) {
   start_console();
-  search_control.hash_mb = 1;
-  search_control.use_hash = 1;
-  ASSERT_EQ(tt_alloc(&engine.tt), 1);
-  tt_clear(&engine.tt);
+  engine.search.search_control.hash_mb = 1;
+  engine.search.search_control.use_hash = 1;
+  ASSERT_EQ(tt_alloc(engine.search, &engine.tt), 1);
+  tt_clear(engine.search, &engine.tt);
   console("e2e4");
   console("d7d5");
   console("undo");
   char text[] = "e7e5";
   Move m;
-  ASSERT_TRUE(parse_move(&game_td->pos, text, &m));
-  tt_store(&game_td->pos, 1, 5, m, 0, -100, 100);
+  ASSERT_TRUE(parse_move(&engine.search.game_td->pos, text, &m));
+  tt_store(&engine.search.game_td->pos, 1, 5, m, 0, -100, 100);
   EXPECT_EQ(console_output("pv").rfind("PV: e5 \n\n", 0), 0u);
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
   console("]");
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
-  tt_clear(&engine.tt);
+  tt_clear(engine.search, &engine.tt);
 }
 
 TEST(Console, JumpGoesToTheMoveBeforeWhitesNthMove) {
   start_console();
   for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) console(m);
   console("jump 1");
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   console("jump 3");
-  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(engine.search.game_td->hist_len, 4);
   EXPECT_EQ(game_fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
 }
 
@@ -131,7 +131,7 @@ TEST(Console, EditPlacesAndRemovesPieces) {
   console("edit");
   // Ranks past the board end the line; castling survives only with king and rook at home.
   EXPECT_EQ(game_fen(), "4k2r/p7/8/8/8/8/8/R3K3 w Qk -");
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   // What follows the end of the edit is left for the command loop.
   char next[LINE_LIMIT + 1];
   ASSERT_TRUE(reader_take(&engine.input_reader, next));
@@ -148,23 +148,23 @@ TEST(Console, UnplayablePositionsAreRefused) {
   console("edit");  // an empty board is allowed while editing
   console("e2e4");  // but not played on
   console("perft 3");
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   console("new");
   console("e2e4");
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
 }
 
 TEST(Console, OnlyQuitIsObeyedDuringASearch) {
   start_console();
-  search_control.state = STATE_SEARCHING;
+  engine.search.search_control.state = STATE_SEARCHING;
   console("e2e4");
   console("new");
-  EXPECT_EQ(game_td->hist_len, 0);
-  search_control.state = STATE_SEARCHING | STATE_FINISHED;  // already done: quit need not wait
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
+  engine.search.search_control.state = STATE_SEARCHING | STATE_FINISHED;  // already done: quit need not wait
   engine.shell_state.quit = 0;
   console("quit");
   EXPECT_EQ(engine.shell_state.quit, 1);
-  EXPECT_EQ(search_control.state.load(), STATE_IDLE);
+  EXPECT_EQ(engine.search.search_control.state.load(), STATE_IDLE);
   engine.shell_state.quit = 0;
 }
 
@@ -211,22 +211,22 @@ TEST_F(ConsoleFiles, LoadPicksTheGameAndSkipsTagsAndComments) {
       << "[Event \"one\"]\n[White \"A\"]\n\n1.e2e4 e7e5 2.g1f3 {a comment\nover lines} b8c6 1-0\n\n"
          "[Event \"two\"]\n[Site \"Here\"]\n1.d2d4 d7d5 *\n";
   console("load games.pgn");
-  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(engine.search.game_td->hist_len, 4);
   console("load games.pgn 2");
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
   console("load games.pgn Here");
   EXPECT_EQ(game_fen(), "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -");
   std::ofstream("bad.pgn") << "[Event \"x\"]\n1.e2e4 e7e5 2.zz9 g1f3\n";
   console("load bad.pgn");
-  EXPECT_EQ(game_td->hist_len, 2);  // the moves before the unreadable one stay
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);  // the moves before the unreadable one stay
   console("load missing.pgn");
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
 }
 
 TEST_F(ConsoleFiles, LoadReadsStandardAlgebraicMoves) {
   std::ofstream("san.pgn") << "[Event \"x\"]\n1.e4 e5 2.Nf3 {good} Nc6 1-0\n";
   console("load san.pgn");
-  EXPECT_EQ(game_td->hist_len, 4);
+  EXPECT_EQ(engine.search.game_td->hist_len, 4);
   EXPECT_EQ(game_fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
   console("save");
   std::ifstream in("tmp.pgn");
@@ -248,7 +248,7 @@ TEST_F(ConsoleFiles, LoadSurvivesHostileFiles) {
   console("load hostile.pgn " + std::string(120, 'a'));
   console("load /dev/zero");  // a device never ends its line: not read at all
   // The comment never closes, so nothing is played; the game stays whole.
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   EXPECT_EQ(game_fen(), std::string(START_FEN));
 }
 
@@ -256,7 +256,7 @@ TEST_F(ConsoleFiles, SaveAppendsTheGameAndKeepsIt) {
   for (const char* m : {"e2e4", "e7e5", "g1f3"}) console(m);
   console("save");
   console("save");
-  EXPECT_EQ(game_td->hist_len, 3);
+  EXPECT_EQ(engine.search.game_td->hist_len, 3);
   std::ifstream in("tmp.pgn");
   std::stringstream ss;
   ss << in.rdbuf();

@@ -18,7 +18,7 @@ namespace {
 
 TEST(GoRequest, EveryLimitIsReadIntoTheValue) {
   prepare_shell_globals();
-  GoLimits in_force = search_limits_in_force();
+  GoLimits in_force = search_limits_in_force(engine.search);
   in_force.level_time = 5;
   struct Case {
     const char* fen;
@@ -28,12 +28,12 @@ TEST(GoRequest, EveryLimitIsReadIntoTheValue) {
   const Case cases[] = {{START_FEN, 0.01f, "a2a3 e2e4"},
                         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 0.02f, "a7a6"}};
   for (const Case& c : cases) {
-    set_from_fen(&game_td->pos, c.fen);
+    set_from_fen(&engine.search.game_td->pos, c.fen);
     SCOPED_TRACE(c.fen);
     GoCommand go = parse_go(
         "wtime 1000 btime 2000 winc 10 binc 20 movestogo 5 depth 7 nodes 1000 searchmoves a7a6 "
         "a2a3 e2e4 nonsense ponder",
-        in_force, &game_td->pos);
+        in_force, &engine.search.game_td->pos);
     const GoLimits& l = go.limits;
     EXPECT_FLOAT_EQ(l.clock[0], 1.0f);
     EXPECT_FLOAT_EQ(l.clock[1], 2.0f);
@@ -60,16 +60,16 @@ TEST(GoRequest, EveryLimitIsReadIntoTheValue) {
 
 TEST(GoRequest, TheSearchTakesTheLimitsOnlyAtItsSetUp) {
   prepare_shell_globals();
-  search_control.depth_limit = MAX_SEARCH_DEPTH;
-  search_control.searchmoves_count = 0;
+  engine.search.search_control.depth_limit = MAX_SEARCH_DEPTH;
+  engine.search.search_control.searchmoves_count = 0;
   uci_go("depth 3 searchmoves e2e4");
-  EXPECT_EQ(search_control.state.load(), STATE_GO_REQUESTED);
+  EXPECT_EQ(engine.search.search_control.state.load(), STATE_GO_REQUESTED);
   // Requested, not yet set up: the running state is untouched.
-  EXPECT_EQ(search_control.depth_limit, MAX_SEARCH_DEPTH);
-  EXPECT_EQ(search_control.searchmoves_count, 0);
+  EXPECT_EQ(engine.search.search_control.depth_limit, MAX_SEARCH_DEPTH);
+  EXPECT_EQ(engine.search.search_control.searchmoves_count, 0);
   EXPECT_EQ(engine.search_request.limits.depth_limit, 3);
   EXPECT_EQ(engine.search_request.limits.searchmoves_count, 1);
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 TEST(GoRequest, ResultsArriveWhileTheLoopWaitsOnInput) {

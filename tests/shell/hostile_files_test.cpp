@@ -249,9 +249,9 @@ TEST(HostileFiles, ConsoleLoadRefusesANameLongerThanItsWord) {
   };
   std::string out = load(name);
   EXPECT_TRUE(contains(out, "can't read the file: its name is longer than 127 characters")) << out;
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   load(cut);
-  EXPECT_EQ(game_td->hist_len, 2) << "the name that fits loads";
+  EXPECT_EQ(engine.search.game_td->hist_len, 2) << "the name that fits loads";
 }
 
 TEST(HostileFiles, IllegalBookEntriesAreLeftOutOfTheListingAndTheChoice) {

@@ -48,13 +48,13 @@ TEST(HostileInput, RandomCommandsKeepTheGameSound) {
     snprintf(line, sizeof line, "%s", text.c_str());
     dispatch_command(line);
     // No search runs here: a requested one is taken back before the next command.
-    search_control.state = STATE_IDLE;
-    search_control.stop = 0;
-    ASSERT_EQ(position_unsound_reason(&game_td->pos), nullptr) << text;
-    ASSERT_GE(game_td->hist_len, 0);
-    ASSERT_LE(game_td->hist_len, GAME_HIST_LIMIT);
-    ASSERT_EQ(game_td->ply, 1) << text;
-    played += game_td->hist_len > 0;
+    engine.search.search_control.state = STATE_IDLE;
+    engine.search.search_control.stop = 0;
+    ASSERT_EQ(position_unsound_reason(&engine.search.game_td->pos), nullptr) << text;
+    ASSERT_GE(engine.search.game_td->hist_len, 0);
+    ASSERT_LE(engine.search.game_td->hist_len, GAME_HIST_LIMIT);
+    ASSERT_EQ(engine.search.game_td->ply, 1) << text;
+    played += engine.search.game_td->hist_len > 0;
   }
   EXPECT_GT(played, 100);  // the lines did reach the game
   engine.shell_state.protocol = PROTOCOL_UCI;

@@ -58,8 +58,8 @@ TEST(LogFile, QuietOverridesAnEarlierLogSwitch) {
 
 int switches(std::vector<std::string> args) {
   prepare_shell_globals();
-  search_control.depth_limit = 66;
-  search_control.node_limit = 0;
+  engine.search.search_control.depth_limit = 66;
+  engine.search.search_control.node_limit = 0;
   engine.tool_mode = TOOL_ENGINE;
   args.insert(args.begin(), "rilk");
   std::vector<char*> argv;
@@ -108,7 +108,7 @@ TEST(Switches, FixedLimitsShrinkTheTable) {
     EXPECT_EQ(engine.settings.hash_mb, c.hash_mb) << c.args[0] << " " << c.args[1];
   }
   switches({"-d", "99"});
-  EXPECT_EQ(search_control.depth_limit, 66);
+  EXPECT_EQ(engine.search.search_control.depth_limit, 66);
   switches({"-n", "50000", "-anepd", "suite.epd"});
   EXPECT_EQ(engine.tool_mode, TOOL_EPD_ANALYSIS);
   EXPECT_STREQ(engine.shell_state.input_file, "suite.epd");

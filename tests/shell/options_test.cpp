@@ -50,26 +50,26 @@ TEST(ApplyOption, ClampsNumbersAndReadsYesNoStrictly) {
 
 TEST(ApplyOption, HashAndThreadsAreRefusedDuringASearch) {
   prepare_shell_globals();
-  search_control.state = STATE_SEARCHING;
+  engine.search.search_control.state = STATE_SEARCHING;
   apply_option("Hash", "128");
   apply_option("Threads", "4");
   EXPECT_EQ(engine.settings.hash_mb, 64);
-  EXPECT_EQ(search_control.threads, 1);
+  EXPECT_EQ(engine.search.search_control.threads, 1);
   apply_option("MoveOverhead", "10");  // harmless options still apply
   EXPECT_EQ(engine.settings.move_overhead, 10);
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
   apply_option("Threads", "500");
-  EXPECT_EQ(search_control.threads, 160);
+  EXPECT_EQ(engine.search.search_control.threads, 160);
   EXPECT_EQ(engine.settings.threads, 160);
 }
 
 TEST(ApplyOption, APositiveHashTurnsTheTableBackOn) {
   prepare_shell_globals();
   apply_option("Hash", "0");
-  search_control.use_hash = 0;  // what a search under Hash 0 does
+  engine.search.search_control.use_hash = 0;  // what a search under Hash 0 does
   apply_option("Hash", "2");
-  EXPECT_EQ(search_control.use_hash, 1);
-  EXPECT_EQ(search_control.hash_mb, 2);
+  EXPECT_EQ(engine.search.search_control.use_hash, 1);
+  EXPECT_EQ(engine.search.search_control.hash_mb, 2);
 }
 
 TEST(ApplyOption, NamesTooLongForTheirFieldsAreRefusedWhole) {

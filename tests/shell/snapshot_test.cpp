@@ -17,9 +17,9 @@ TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   engine.settings.contempt = 10;
   engine.settings.selectivity = 100;
   engine.shell_state.noise = NOISE_NEVER;
-  set_from_fen(&game_td->pos, START_FEN);
-  search_control.depth_limit = 4;
-  tt_clear(&engine.tt);
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
+  engine.search.search_control.depth_limit = 4;
+  tt_clear(engine.search, &engine.tt);
   prepare_search();
 
   // The GUI changes its options while the search would be running.
@@ -30,24 +30,24 @@ TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   engine.shell_state.nn_mode = 1;
 
   testing::internal::CaptureStdout();
-  search_control.state.store(STATE_TOOL_SEARCH);
-  search_in_calling_thread();
-  search_control.state.store(STATE_IDLE);
+  engine.search.search_control.state.store(STATE_TOOL_SEARCH);
+  search_in_calling_thread(engine.search);
+  engine.search.search_control.state.store(STATE_IDLE);
   std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(search_control.multipv, 1);
-  EXPECT_EQ(search_params.bp_margin, 15) << "the tables of Selectivity 100";
-  ASSERT_NE(thread_blocks[0], nullptr);
-  EXPECT_EQ(thread_blocks[0]->eval_options.contempt, 10);
-  EXPECT_EQ(thread_blocks[0]->eval_options.mode, EVAL_HCE);
+  EXPECT_EQ(engine.search.search_control.multipv, 1);
+  EXPECT_EQ(engine.search.search_params.bp_margin, 15) << "the tables of Selectivity 100";
+  ASSERT_NE(engine.search.thread_blocks[0], nullptr);
+  EXPECT_EQ(engine.search.thread_blocks[0]->eval_options.contempt, 10);
+  EXPECT_EQ(engine.search.thread_blocks[0]->eval_options.mode, EVAL_HCE);
   EXPECT_EQ(out.find("info"), std::string::npos) << "the search was set up silent: " << out;
-  EXPECT_NE(search_control.pv[1], 0);
+  EXPECT_NE(engine.search.search_control.pv[1], 0);
 
   // The next set-up takes the new values.
   prepare_search();
-  EXPECT_EQ(search_control.multipv, 4);
-  EXPECT_EQ(search_snapshot.contempt, -50);
-  EXPECT_EQ(search_snapshot.eval_mode, EVAL_NN);
+  EXPECT_EQ(engine.search.search_control.multipv, 4);
+  EXPECT_EQ(engine.search.search_snapshot.contempt, -50);
+  EXPECT_EQ(engine.search.search_snapshot.eval_mode, EVAL_NN);
   engine.shell_state.nn_mode = 0;
   engine.shell_state.noise = NOISE_NEVER;
   engine.settings = engine.default_settings;

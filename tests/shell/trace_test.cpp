@@ -11,6 +11,7 @@
 #include "search/records.h"
 #include "shell/trace.h"
 #include "shell_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(Trace, WritesOnlyPliesUpToTheLevelAsAnIndentedOutline) {
   play(1, 4, MOVE_NONE);
   set_trace_level(0);
   EXPECT_EQ(trace_hook, nullptr);
-  game_make_move(&game_td->pos, make_move_word(12, 28));  // game moves are never traced
+  game_make_move(&engine.search.game_td->pos, make_move_word(12, 28));  // game moves are never traced
   free_thread_data(td);
   close_trace();
 

@@ -13,7 +13,7 @@ namespace {
 
 std::string game_fen() {
   char fen[128];
-  write_fen(&game_td->pos, fen, 0);
+  write_fen(&engine.search.game_td->pos, fen, 0);
   return fen;
 }
 
@@ -22,39 +22,39 @@ void position(std::string args) { uci_position(args.data()); }
 TEST(UciPosition, PlaysLegalMovesAndStopsAtTheFirstIllegalOne) {
   prepare_shell_globals();
   position("startpos moves e2e4 e7e5");
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -");
 
   position("startpos moves e2e4 e7e8q d7d5");  // impossible promotion ends the list
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
 }
 
 TEST(UciPosition, CastlingEnPassantAndPromotionAreRecognised) {
   prepare_shell_globals();
   position("fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1 e8c8");
-  EXPECT_EQ(game_td->hist_len, 2);
+  EXPECT_EQ(engine.search.game_td->hist_len, 2);
   EXPECT_EQ(game_fen(), "2kr3r/8/8/8/8/8/8/R4RK1 w - -");
   position("fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6");
   EXPECT_EQ(game_fen(), "4k3/8/3P4/8/8/8/8/4K3 b - -");
   position("fen 4k3/1P6/8/8/8/8/8/4K3 w - - moves b7b8n");
   EXPECT_EQ(game_fen(), "1N2k3/8/8/8/8/8/8/4K3 b - -");
   position("fen 4k3/1P6/8/8/8/8/8/4K3 w - - moves b7b8");  // promotion needs its piece
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
 }
 
 TEST(UciPosition, RefusedFenKeepsThePreviousGame) {
   prepare_shell_globals();
   position("startpos moves d2d4");
   position("fen 8/8/8/8/8/8/8/8 w - - moves e2e4");
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -");
 }
 
 TEST(UciPosition, CastlingRightsThatDoNotFitTheBoardAreDropped) {
   prepare_shell_globals();
   position("fen 4k3/8/8/8/8/8/8/4K3 w KQkq - moves e1g1");
-  EXPECT_EQ(game_td->hist_len, 0);
+  EXPECT_EQ(engine.search.game_td->hist_len, 0);
   EXPECT_EQ(game_fen(), "4k3/8/8/8/8/8/8/4K3 w - -");
 }
 
@@ -64,18 +64,18 @@ TEST(UciPosition, LongMoveListsArePlayedInFull) {
   const char* cycle[4] = {" g1f3", " g8f6", " f3g1", " f6g8"};
   for (int i = 0; i < 982; ++i) args += cycle[i % 4];
   position(args);
-  EXPECT_EQ(game_plies(game_td), 982);
-  EXPECT_LE(game_td->hist_len, GAME_HIST_LIMIT);
+  EXPECT_EQ(game_plies(engine.search.game_td), 982);
+  EXPECT_LE(engine.search.game_td->hist_len, GAME_HIST_LIMIT);
   EXPECT_EQ(game_fen(), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -");
 }
 
 TEST(UciPosition, ASearchStillRunningIsEndedFirst) {
   prepare_shell_globals();
   // A finished but unreported search: the wait returns at once.
-  search_control.state = STATE_SEARCHING | STATE_FINISHED;
+  engine.search.search_control.state = STATE_SEARCHING | STATE_FINISHED;
   position("startpos moves e2e4");
-  EXPECT_EQ(search_control.state.load(), STATE_IDLE);
-  EXPECT_EQ(game_td->hist_len, 1);
+  EXPECT_EQ(engine.search.search_control.state.load(), STATE_IDLE);
+  EXPECT_EQ(engine.search.game_td->hist_len, 1);
 }
 
 struct GoCase {
@@ -97,9 +97,9 @@ TEST(UciGo, ConvertsLimitsToSeconds) {
   };
   for (const GoCase& c : cases) {
     prepare_shell_globals();
-    search_control.increment = -7;
-    search_control.level_time = -7;
-    search_control.depth_limit = -7;
+    engine.search.search_control.increment = -7;
+    engine.search.search_control.level_time = -7;
+    engine.search.search_control.depth_limit = -7;
     uci_go(c.args);
     SCOPED_TRACE(c.args);
     if (c.clock0 >= 0) {
@@ -118,19 +118,19 @@ TEST(UciGo, ConvertsLimitsToSeconds) {
     if (c.depth_limit >= 0) {
       EXPECT_EQ(engine.search_request.limits.depth_limit, c.depth_limit);
     }
-    EXPECT_EQ(search_control.state.load(), c.state);
+    EXPECT_EQ(engine.search.search_control.state.load(), c.state);
   }
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 TEST(UciGo, IncrementIsTakenForTheSideToMoveOnly) {
   prepare_shell_globals();
   std::string black = "startpos moves e2e4";
   uci_position(black.data());
-  search_control.increment = 0;
+  engine.search.search_control.increment = 0;
   uci_go("winc 100 binc 300");
   EXPECT_FLOAT_EQ(engine.search_request.limits.increment, 0.3f);
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
@@ -138,34 +138,34 @@ TEST(UciGo, LimitsOfAnEarlierGoDoNotCarryOver) {
   const char* const first[] = {"nodes 1000", "depth 3", "depth 0", "wtime 1000 btime 1000 winc 500"};
   for (const char* f : first) {
     prepare_shell_globals();
-    search_control.depth_limit = 66;  // the start-up defaults
-    search_control.node_limit = 0;
+    engine.search.search_control.depth_limit = 66;  // the start-up defaults
+    engine.search.search_control.node_limit = 0;
     remember_go_base_limits();
     uci_go(f);
-    search_control.state = STATE_IDLE;
+    engine.search.search_control.state = STATE_IDLE;
     uci_go("wtime 60000 btime 60000");
     SCOPED_TRACE(f);
     EXPECT_EQ(engine.search_request.limits.node_limit, 0u);
     EXPECT_EQ(engine.search_request.limits.depth_limit, 66);
     EXPECT_FLOAT_EQ(engine.search_request.limits.increment, 0.0f);
   }
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 TEST(UciGo, CommandLineLimitsStayForEveryGo) {
   prepare_shell_globals();
-  search_control.depth_limit = 8;
-  search_control.node_limit = 50000;
+  engine.search.search_control.depth_limit = 8;
+  engine.search.search_control.node_limit = 50000;
   remember_go_base_limits();
   uci_go("depth 3");
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
   uci_go("wtime 60000 btime 60000");
   EXPECT_EQ(engine.search_request.limits.depth_limit, 8);
   EXPECT_EQ(engine.search_request.limits.node_limit, 50000u);
-  search_control.depth_limit = 66;
-  search_control.node_limit = 0;
+  engine.search.search_control.depth_limit = 66;
+  engine.search.search_control.node_limit = 0;
   remember_go_base_limits();
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 TEST(UciGo, NodeBudgetVariesByFourPercentWithoutOverflow) {
@@ -177,7 +177,7 @@ TEST(UciGo, NodeBudgetVariesByFourPercentWithoutOverflow) {
       EXPECT_LE(engine.search_request.limits.node_limit, n + n * 40 / 1000) << n;
     }
   }
-  search_control.state = STATE_IDLE;
+  engine.search.search_control.state = STATE_IDLE;
 }
 
 }  // namespace

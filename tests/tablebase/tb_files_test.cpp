@@ -5,13 +5,14 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "engine_process.h"
 #include "temp_dir.h"
 #include "shell/tablebases.h"
 #include "platform/platform.h"
 #include "tablebase/tb_files.h"
 #include "tablebase/tb_fixture.h"
+#include "shell/engine.h"
 
 namespace fs = std::filesystem;
 
@@ -77,14 +78,14 @@ class DamagedTables : public ::testing::Test {
       fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
   }
   void TearDown() override {
-    load_tablebases("");
+    load_tablebases(engine.tablebases, "");
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
   fs::path table(const char* name) { return fs::path(dir) / name; }
   int probe(const char* fen) {
-    set_from_fen(&game_td->pos, fen);
-    return search_tb_probe(&game_td->pos, 10);
+    set_from_fen(&engine.search.game_td->pos, fen);
+    return search_tb_probe(&engine.search.game_td->pos, 10);
   }
   std::string dir;
 };
@@ -106,7 +107,7 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
   write_file(table("KNvK.rtbw.bak"), kqvk);
   fs::create_directory(table("KBNvK.rtbz.d"));
 
-  TbInitReport r = load_tablebases(dir.c_str());
+  TbInitReport r = load_tablebases(engine.tablebases, dir.c_str());
   EXPECT_EQ(r.found, 32);
   EXPECT_EQ(r.rejected, 4);
   EXPECT_EQ(r.largest, 4);
@@ -120,7 +121,7 @@ TEST_F(DamagedTables, SpoiledFilesAreLeftOutAndTheRestIsUsed) {
 TEST_F(DamagedTables, AGoodCopyInALaterFolderStandsInForADamagedOne) {
   write_file(table("KQvK.rtbw"), "broken");
   std::string path = dir + ";" + shared_tables();
-  TbInitReport r = load_tablebases(path.c_str());
+  TbInitReport r = load_tablebases(engine.tablebases, path.c_str());
   EXPECT_EQ(r.found, 35);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(probe(KQVK_FEN), WDL_WIN);
@@ -134,9 +135,9 @@ TEST_F(DamagedTables, AFileThatCrashesTheLibraryIsLeftOut) {
   std::string garbage = kqvr.substr(0, 4);
   for (size_t i = 4; i < kqvr.size(); i++) garbage += char((i * 7919u) >> 3);
   write_file(table("KQvKR.rtbw"), garbage);
-  tb_host = tablebase_host();
-  TbInitReport r = load_tablebases(dir.c_str());
-  tb_host = {};
+  engine.tablebases.host = tablebase_host();
+  TbInitReport r = load_tablebases(engine.tablebases, dir.c_str());
+  engine.tablebases.host = {};
   EXPECT_EQ(r.found, 34);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(std::string(r.first_rejected), table("KQvKR.rtbw").string());
@@ -148,11 +149,11 @@ TEST_F(DamagedTables, FoldersWithoutTablesTurnTablesOff) {
   std::string empty = make_temp_dir();
   for (std::string path :
        {std::string("/nonexistent/tables"), empty, std::string("<empty>"), std::string(""), dir + "/KQvK.rtbw"}) {
-    ASSERT_EQ(load_tablebases(shared_tables().c_str()).found, 35);
-    TbInitReport r = load_tablebases(path.c_str());
+    ASSERT_EQ(load_tablebases(engine.tablebases, shared_tables().c_str()).found, 35);
+    TbInitReport r = load_tablebases(engine.tablebases, path.c_str());
     EXPECT_EQ(r.found, 0) << path;
     EXPECT_EQ(r.largest, 0) << path;
-    EXPECT_EQ(tb_largest(), 0) << path;
+    EXPECT_EQ(tb_largest(engine.tablebases), 0) << path;
     EXPECT_EQ(probe(KQVK_FEN), WDL_NONE) << path;
   }
   fs::remove_all(empty);

@@ -4,6 +4,7 @@
 #include <string>
 #include "search/search_fixture.h"
 #include "tablebase/tablebase.h"
+#include "shell/engine.h"
 
 inline std::string shared_tables() { return std::string(RILK_SHARED_DIR) + "/syzygy"; }
 
@@ -13,9 +14,9 @@ class TablesLoaded : public ::testing::Test {
  protected:
   void SetUp() override {
     prepare_search_globals();
-    TbInitReport r = load_tablebases(shared_tables().c_str());
+    TbInitReport r = load_tablebases(engine.tablebases, shared_tables().c_str());
     ASSERT_EQ(r.found, 35);
     ASSERT_EQ(r.largest, 4);
   }
-  void TearDown() override { load_tablebases(""); }
+  void TearDown() override { load_tablebases(engine.tablebases, ""); }
 };

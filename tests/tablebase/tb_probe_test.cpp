@@ -5,10 +5,11 @@
 #include <vector>
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "tablebase/fathom_cli.h"
 #include "tablebase/random_endings.h"
 #include "tablebase/tb_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(TablesLoaded, WinDrawLossAgreesWithTheCommandLineProber) {
     ASSERT_LT(i, 5000) << "too few legal positions drawn";
     bool ep = i % 5 == 0;
     std::string fen = random_ending_fen(rng, ep);
-    Position* pos = &game_td->pos;
+    Position* pos = &engine.search.game_td->pos;
     if (!set_legal_ending(pos, fen)) continue;
     CliProbe cli = fathom_cli(shared_tables(), fen + " 0 1");
     ASSERT_TRUE(cli.ok) << fen;
@@ -70,7 +71,7 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
   for (int i = 0; immediate + searched < 24; i++) {
     ASSERT_LT(i, 5000);
     std::string fen = random_ending_fen(rng, false);
-    Position* pos = &game_td->pos;
+    Position* pos = &engine.search.game_td->pos;
     if (!set_legal_ending(pos, fen)) continue;
     bool at_once = (i % 2) == 0;
     if (at_once && !play_quiet_plies(pos, rng, 10)) continue;
@@ -79,7 +80,7 @@ TEST_F(TablesLoaded, RootMovesKeepTheWin) {
     if (before.wdl != WDL_WIN) continue;
 
     search_game_position(4);
-    SearchControl& sc = search_control;
+    SearchControl& sc = engine.search.search_control;
     EXPECT_EQ(sc.root_wdl, WDL_WIN) << fen;
     Move m = sc.pv[1];
     if (at_once) {

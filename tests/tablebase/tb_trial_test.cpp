@@ -2,10 +2,11 @@
 // is left out by name, the load is tried again without it, and the rest is used.
 #include <gtest/gtest.h>
 #include <string>
-#include "search/tb_hooks.h"
+#include "search/tb_search.h"
 #include "platform/platform.h"
 #include "shell/tablebases.h"
 #include "tablebase/tb_fixture.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -50,21 +51,21 @@ TEST(TablesTrial, ATableThatStallsTheLoadIsLeftOutByName) {
   prepare_search_globals();
   // Smallest tables open first: step 2 is KNvK's win/draw/loss file.
   stall_plan = StallPlan{2};
-  tb_host = tablebase_host();
-  tb_host.run_trial = stalling_trial;
-  TbInitReport r = load_tablebases(shared_tables().c_str());
-  tb_host = {};
+  engine.tablebases.host = tablebase_host();
+  engine.tablebases.host.run_trial = stalling_trial;
+  TbInitReport r = load_tablebases(engine.tablebases, shared_tables().c_str());
+  engine.tablebases.host = {};
   EXPECT_EQ(stall_plan.trials, 2);
   EXPECT_EQ(r.stalled, 1);
   EXPECT_EQ(r.rejected, 1);
   EXPECT_EQ(std::string(r.first_stalled), shared_tables() + "/KNvK.rtbw");
   EXPECT_EQ(std::string(r.first_rejected), shared_tables() + "/KNvK.rtbw");
   EXPECT_EQ(r.found, 34);
-  set_from_fen(&game_td->pos, "8/8/8/4k3/8/8/8/3QK3 w - -");
-  EXPECT_EQ(search_tb_probe(&game_td->pos, 10), WDL_WIN);
-  set_from_fen(&game_td->pos, "8/8/8/4k3/8/8/8/3NK3 w - -");
-  EXPECT_EQ(search_tb_probe(&game_td->pos, 10), WDL_NONE);
-  load_tablebases("");
+  set_from_fen(&engine.search.game_td->pos, "8/8/8/4k3/8/8/8/3QK3 w - -");
+  EXPECT_EQ(search_tb_probe(&engine.search.game_td->pos, 10), WDL_WIN);
+  set_from_fen(&engine.search.game_td->pos, "8/8/8/4k3/8/8/8/3NK3 w - -");
+  EXPECT_EQ(search_tb_probe(&engine.search.game_td->pos, 10), WDL_NONE);
+  load_tablebases(engine.tablebases, "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "tools/epd_judge.h"
 #include "tools/epd_record.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class EpdJudge : public GameBlockTest {
     EpdRecord r;
     std::string line = std::string(START_FEN) + " " + ops;
     EXPECT_TRUE(parse_epd(line.c_str(), &r));
-    set_from_fen(&game_td->pos, r.position);
+    set_from_fen(&engine.search.game_td->pos, r.position);
     return r;
   }
 };

@@ -16,6 +16,7 @@
 #include "search/records.h"
 #include "test_support.h"
 #include "tools/rescore.h"
+#include "shell/engine.h"
 
 namespace {
 
@@ -105,17 +106,17 @@ TEST_F(RescorePvWalk, WritesTheEndOfTheVariationWithSignsFromItsSideToMove) {
     }
     ASSERT_FALSE(pv.empty()) << cases[k].fen;
     // Play the variation here and write the position it ends in.
-    ASSERT_EQ(set_from_fen(&game_td->pos, cases[k].fen), 0);
+    ASSERT_EQ(set_from_fen(&engine.search.game_td->pos, cases[k].fen), 0);
     int played = 0;
     std::istringstream words(pv);
     std::string w;
     while (words >> w) {
       Move m = make_move_word(sq(w.substr(0, 2).c_str()), sq(w.substr(2, 2).c_str()));
-      ASSERT_TRUE(game_make_move(&game_td->pos, m)) << w;
+      ASSERT_TRUE(game_make_move(&engine.search.game_td->pos, m)) << w;
       ++played;
     }
     char fen[128];
-    write_fen(&game_td->pos, fen, 0);
+    write_fen(&engine.search.game_td->pos, fen, 0);
     int s = std::stoi(score);
     std::string expected = fen;
     if (k == 0) {

@@ -1,8 +1,8 @@
-// What the search asks of the endgame tables. The tablebase folder provides
-// these; the search sees only the results.
+// How the search uses the endgame tables: when a node probes them, and what
+// the main thread decides at a root they cover.
 #pragma once
 #include "board/types.h"
-#include "search/search.h"  // Wdl
+#include "tablebase/wdl.h"
 
 struct ThreadData;
 
@@ -14,11 +14,8 @@ constexpr int TB_LOSS_BASE = 9801;
 constexpr int TB_ROOT_UNDECIDED = -2;
 
 // Probe inside the search at this remaining depth: a Wdl code, WDL_NONE when
-// the position is not probed or not in the tables.
+// the position is not probed or not in the tables of its search.
 int search_tb_probe(const Position* pos, int depth);
-// Probe of the root with the library's own choice of move: the code, or WDL_NONE.
-// On success *code, *dtz and *move (engine encoding) are filled.
-int root_tb_probe(const Position* pos, int* code, int* dtz, Move* move);
 // Root decision of the main search thread, after the root moves are ordered:
 // sets SearchControl.root_wdl, tb_score and tb_move. True when the table move
 // is to be played without a search; it is then published with depth 99.
