@@ -6,7 +6,6 @@
 #pragma once
 #include <pthread.h>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
