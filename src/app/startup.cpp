@@ -117,10 +117,7 @@ int engine_main(int argc, char** argv) {
   monotonic_parts(&secs, &nanos);
   std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));
 
-  engine.search.game_td = alloc_thread_data(GAME_THREAD_INDEX, &engine.search);
-  if (!engine.search.game_td) return 1;
-  engine.search.game_td->tt = &engine.tt;
-  engine.search.game_td->eval_state = &engine.eval;
+  if (!engine_open_game(engine)) return 1;
 
   init_board_tables();
   build_kpk_table();

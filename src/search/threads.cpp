@@ -226,10 +226,11 @@ void search_in_calling_thread(SearchContext& ctx) {
   update_totals(ctx);
 }
 
-SearchContext::~SearchContext() {
+void close_search_threads(SearchContext& ctx) {
   // A running search ends at its next node; then every thread sees the pool
   // closing and returns. The master goes first: it may still be starting helpers.
-  search_control.stop.store(1, std::memory_order_relaxed);
+  SearchPool& pool = ctx.pool;
+  ctx.search_control.stop.store(1, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> guard(pool.lock);
     pool.closing = true;
@@ -241,10 +242,15 @@ SearchContext::~SearchContext() {
     {
       std::lock_guard<std::mutex> guard(pool.lock);
       created = w.created;
+      w.created = false;
     }
     // A search thread that ends the process runs this itself: it cannot wait for itself.
     if (created && !pthread_equal(w.handle, self)) pthread_join(w.handle, nullptr);
   }
+}
+
+SearchContext::~SearchContext() {
+  close_search_threads(*this);
   for (ThreadData*& td : thread_blocks) {
     free_thread_data(td);
     td = nullptr;

@@ -46,10 +46,17 @@ struct Engine {
   // the networks they read go.
   SearchContext search;
 
+  // Made fresh: start-up (or a test) then fills the settings, the table and
+  // the game. Destroyed: the threads stop, then what the engine holds is freed.
   Engine();
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 };
+
+// The game's block, reading the engine's table and evaluation; false when
+// it cannot be allocated.
+bool engine_open_game(Engine& e);
 
 // The process's one engine.
 extern Engine engine;
