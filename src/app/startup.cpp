@@ -58,15 +58,9 @@ static bool tool_needs_tuning_build() {
          engine.shell_state.nn_mode == 2;
 }
 
-static void shutdown() {
-  tt_free(&engine.tt);
-  engine.search.search_control.hash_mb = 0;
-  free_thread_data(engine.search.game_td);
-  engine.search.game_td = nullptr;
-  unload_networks(&engine.eval.networks);
-  close_trace();
-  close_log();
-}
+// The engine frees its threads, table, networks, blocks and trace file when
+// it is destroyed at exit; the log is the process's output.
+static void shutdown() { close_log(); }
 
 // Depths above these mean "no depth given" to the tuning-file tools.
 constexpr int MKTUNE1_DEPTH_CAP = 10;
