@@ -297,15 +297,19 @@ void update_quiet_stats(ThreadData* td, int ply, const MoveEntry* entry, int dep
   }
 }
 
+void forget_killers(ThreadData* td) {
+  for (auto& pr : td->plies) {
+    pr.hash_move = 0;
+    pr.killer1 = pr.killer2 = 0;
+    pr.evasion_killer = 0;
+  }
+}
+
 void reset_ordering(ThreadData* td) {
   for (auto& slice : td->history)
     for (auto& row : slice)
       for (auto& cell : row) cell = HISTORY_START;
   for (int p = 0; p < 16; ++p)
     for (int s = 0; s < 64; ++s) td->counter1[p][s] = td->counter2[p][s] = td->followup[p][s] = 0;
-  for (auto& pr : td->plies) {
-    pr.hash_move = 0;
-    pr.killer1 = pr.killer2 = 0;
-    pr.evasion_killer = 0;
-  }
+  forget_killers(td);
 }

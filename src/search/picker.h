@@ -25,4 +25,6 @@ constexpr std::array<int, MAX_PLY> hist_bonus = {0,   16,  25,  33,  39,  46,  5
 MoveEntry* pick_next(Position* pos);
 void update_quiet_stats(ThreadData* td, int ply, const MoveEntry* entry, int depth, int score, int alpha);
 void reset_ordering(ThreadData* td);
+// Killers and hash moves belong to the plies of one search.
+void forget_killers(ThreadData* td);
 MoveEntry* gen_quiet_checks(const Position* pos, MoveEntry* list);

@@ -208,8 +208,17 @@ void iterative_deepening(SearchContext& ctx, int t) {
   int side = pos->side;
   bool main = t == 0;
 
-  // Root record and statistics.
-  reset_ordering(td);
+  // Root record and statistics. Helpers keep what their ordering tables
+  // learned on the game's earlier moves: they then order moves unlike the
+  // main thread instead of repeating its tree. The main thread starts fresh,
+  // so one thread searches as it always has.
+  uint32_t epoch = sc.table_epoch + 1;
+  if (main || td->ordering_epoch != epoch) {
+    reset_ordering(td);
+    td->ordering_epoch = epoch;
+  } else {
+    forget_killers(td);
+  }
   PlyRecord* root = &td->plies[1];
   MoveEntry* list_begin = root->list_begin;
   Move k1 = root->killer1, k2 = root->killer2;

@@ -1,9 +1,12 @@
 // Searches on real threads: the detached master, its helpers, "stop" and the
 // blocks left behind. Run under ThreadSanitizer for the races.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
 #include "shell/engine.h"
 #include "shell/snapshot.h"
 #include "board/movegen.h"
+#include "search/picker.h"
 #include "search/root.h"
 #include "search_fixture.h"
 #include "platform/platform.h"
@@ -16,14 +19,15 @@ bool legal_in_game(Move m) {
 }
 
 // Starts a search of `fen` as the supervisor loop would and waits for its end.
-void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, uint64_t node_limit = 0) {
+void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, uint64_t node_limit = 0,
+                  bool clear_table = true) {
   prepare_search_globals();
   SearchControl& sc = engine.search.search_control;
   sc.node_limit = node_limit;
   sc.threads = uint8_t(threads);
   set_from_fen(&engine.search.game_td->pos, fen);
   sc.depth_limit = int8_t(depth);
-  tt_clear(engine.search, &engine.tt);
+  if (clear_table) tt_clear(engine.search, &engine.tt);
   prepare_search();
   ASSERT_EQ(start_search(engine.search, STATE_SEARCHING), 0);
   double start = monotonic_seconds();
@@ -156,6 +160,38 @@ TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
     EXPECT_GE(sc.elapsed.load(), 0.2f) << threads;
     EXPECT_TRUE(legal_in_game(sc.pv[1])) << threads;
   }
+  engine.search.search_control.threads = 1;
+}
+
+
+// Helpers carry their history into the next search of the same game; the
+// main thread, and every thread after the table is cleared (a new game),
+// start from the initial tables. A depth-0 search resets and then searches
+// nothing, so what the tables hold after it is what the reset left.
+TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheTableIsCleared) {
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  auto history_of = [](int i) {
+    std::vector<int16_t> h(sizeof engine.search.thread_blocks[i]->history / sizeof(int16_t));
+    std::memcpy(h.data(), engine.search.thread_blocks[i]->history, h.size() * sizeof(int16_t));
+    return h;
+  };
+  run_threaded(fen, 4, 8, -1);
+  ThreadData* fresh = alloc_thread_data(0, &engine.search);
+  ASSERT_NE(fresh, nullptr);
+  reset_ordering(fresh);
+  std::vector<int16_t> initial(sizeof fresh->history / sizeof(int16_t));
+  std::memcpy(initial.data(), fresh->history, initial.size() * sizeof(int16_t));
+  free_thread_data(fresh);
+  std::vector<int16_t> learned = history_of(2);
+  ASSERT_NE(learned, initial) << "the helper's search left its history as it started";
+
+  run_threaded(fen, 4, 0, -1, 0, false);
+  EXPECT_EQ(history_of(2), learned) << "a helper lost its history between two searches of one game";
+  EXPECT_EQ(history_of(0), initial) << "the main thread kept its history";
+
+  tt_clear(engine.search, &engine.tt);
+  run_threaded(fen, 4, 0, -1, 0, false);
+  EXPECT_EQ(history_of(2), initial) << "a cleared table left a helper's history in place";
   engine.search.search_control.threads = 1;
 }
 
