@@ -163,24 +163,23 @@ TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
   engine.search.search_control.threads = 1;
 }
 
-
 // Helpers carry their history into the next search of the same game; the
 // main thread, and every thread after the table is cleared (a new game),
 // start from the initial tables. A depth-0 search resets and then searches
 // nothing, so what the tables hold after it is what the reset left.
 TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheTableIsCleared) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
-  auto history_of = [](int i) {
-    std::vector<int16_t> h(sizeof engine.search.thread_blocks[i]->history / sizeof(int16_t));
-    std::memcpy(h.data(), engine.search.thread_blocks[i]->history, h.size() * sizeof(int16_t));
+  auto history_in = [](const ThreadData* td) {
+    std::vector<int16_t> h(sizeof td->history / sizeof(int16_t));
+    std::memcpy(h.data(), td->history, sizeof td->history);
     return h;
   };
+  auto history_of = [&](int i) { return history_in(engine.search.thread_blocks[i]); };
   run_threaded(fen, 4, 8, -1);
   ThreadData* fresh = alloc_thread_data(0, &engine.search);
   ASSERT_NE(fresh, nullptr);
   reset_ordering(fresh);
-  std::vector<int16_t> initial(sizeof fresh->history / sizeof(int16_t));
-  std::memcpy(initial.data(), fresh->history, initial.size() * sizeof(int16_t));
+  std::vector<int16_t> initial = history_in(fresh);
   free_thread_data(fresh);
   std::vector<int16_t> learned = history_of(2);
   ASSERT_NE(learned, initial) << "the helper's search left its history as it started";
