@@ -34,7 +34,7 @@ struct ThreadData : EvalBlock {
   TranspositionTable* tt;
   // The search this block belongs to; null for a block that only holds a position.
   SearchContext* ctx;
-  // One more than the table epoch its ordering tables were learned in.
+  // One more than the game epoch its ordering tables were learned in.
   uint32_t ordering_epoch;
   // Nodes until the thread runs the time check itself.
   uint32_t countdown;
@@ -113,8 +113,8 @@ struct SearchLimits : GoLimits {
   uint8_t use_hash;
   int32_t hash_mb;
   int16_t tt_age;
-  // Counts table clears (a new game or a new problem).
-  uint32_t table_epoch;
+  // Counts new games and problems: the helpers' ordering tables last one.
+  uint32_t game_epoch;
   int16_t ponder_enabled;
   float move_overhead;
   uint8_t side_at_start;

@@ -212,7 +212,7 @@ void iterative_deepening(SearchContext& ctx, int t) {
   // learned on the game's earlier moves: they then order moves unlike the
   // main thread instead of repeating its tree. The main thread starts fresh,
   // so one thread searches as it always has.
-  uint32_t epoch = sc.table_epoch + 1;
+  uint32_t epoch = sc.game_epoch + 1;
   if (main || td->ordering_epoch != epoch) {
     reset_ordering(td);
     td->ordering_epoch = epoch;

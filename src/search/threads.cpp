@@ -258,3 +258,5 @@ SearchContext::~SearchContext() {
   free_thread_data(game_td);
   game_td = nullptr;
 }
+
+void forget_game(SearchContext& ctx) { ctx.search_control.game_epoch++; }

@@ -14,3 +14,6 @@ void search_in_calling_thread(SearchContext& ctx);
 // no search afterwards. Its destructor does this first; an owner that frees
 // what the threads read (the table, the networks) calls it before.
 void close_search_threads(SearchContext& ctx);
+// A new game or problem: no helper starts the next search with the ordering
+// tables it learned before.
+void forget_game(SearchContext& ctx);

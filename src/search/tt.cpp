@@ -159,7 +159,6 @@ void tt_clear(SearchContext& ctx, TranspositionTable* tt) {
   for (int t = 0; t < threads; ++t)
     if (started[t] && pthread_join(ids[t], nullptr) != 0) std::exit(-1);
   ctx.search_control.hashfull = 0;
-  ctx.search_control.table_epoch++;
 }
 
 void tt_store(const Position* pos, int ply, int depth, Move move, int score, int alpha, int beta) {

@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "book/line_reader.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "shell/console.h"
 #include "services/output.h"
@@ -40,4 +41,5 @@ void console_get(const ConsoleWords& w) {
   }
   print_board(&engine.search.game_td->pos);
   if (engine.search.search_control.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
+  forget_game(engine.search);
 }

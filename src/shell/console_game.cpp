@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "eval/nn_eval.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "board/position.h"
 #include "shell/requests.h"
@@ -61,6 +62,7 @@ void console_quit(const ConsoleWords&) { request_quit(); }
 
 void console_new(const ConsoleWords&) {
   set_from_fen(&engine.search.game_td->pos, START_FEN);
+  forget_game(engine.search);
   print_board(&engine.search.game_td->pos);
   engine.search.search_control.clock[0] = engine.search.search_control.clock[1] =
       engine.search.search_control.level_time;

@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "search/records.h"
 #include "search/search_params.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/console.h"
@@ -49,6 +50,7 @@ void console_analyse(const ConsoleWords& words) {
   int64_t d = read_int(words.word[1]);
   if (d >= 1 && d < ANALYSIS_DEPTH) limits.depth_limit = int8_t(d);
   if (engine.search.search_control.use_hash == 1 && engine.tt.entries) tt_clear(engine.search, &engine.tt);
+  forget_game(engine.search);
   // An analysis without a depth runs until "."; piped input that ends must
   // end it the same way. One with a depth runs to it.
   engine.search_request.stop_at_eof = limits.depth_limit == ANALYSIS_DEPTH;

@@ -5,6 +5,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "board/position.h"
 #include "shell/input.h"
@@ -85,5 +86,6 @@ void uci_ucinewgame() {
   engine.search.game_td->hist_dropped = 0;
   engine.search.game_td->states[0].move = MOVE_NONE;
   tt_clear(engine.search, &engine.tt);
+  forget_game(engine.search);
   sc.tt_age = 0;
 }

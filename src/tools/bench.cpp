@@ -59,6 +59,7 @@ void run_bench(int count, bool main_thread_search) {
     engine.search.game_td->hist_len = 0;
     engine.search.game_td->last_move = 0;
     if (sc.use_hash && sc.hash_mb > 0) tt_clear(engine.search, &engine.tt);
+    forget_game(engine.search);
     if (main_thread_search) {
       prepare_search();
       report_root_eval();

@@ -4,6 +4,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "shell/display.h"
@@ -124,6 +125,7 @@ int run_epd_suite(const char* input_path, const char* output_path) {
     }
     uint64_t key = engine.search.game_td->pos.key;
     if (sc.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
+    forget_game(engine.search);
     run_tool_search(limits, wait);
     bool quit = engine.shell_state.quit;
     // A command read during the search may have set up another game.

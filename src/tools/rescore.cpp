@@ -9,6 +9,7 @@
 #include "search/records.h"
 #include "search/time_control.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tb_search.h"
 #include "search/tt.h"
 #include "services/output.h"
@@ -133,6 +134,7 @@ int rescore_epd(const char* in_path, const char* out_path, int kind, bool keep_e
     if (side_to_move_in_check(pos)) continue;
 
     if (sc.use_hash && engine.tt.entries) tt_clear(engine.search, &engine.tt);
+    forget_game(engine.search);
     run_tool_search(limits, wait);
     bool quit = engine.shell_state.quit;
     // A command read meanwhile may have set up another game.

@@ -27,7 +27,10 @@ void run_threaded(const char* fen, int threads, int depth, int stop_after_ms, ui
   sc.threads = uint8_t(threads);
   set_from_fen(&engine.search.game_td->pos, fen);
   sc.depth_limit = int8_t(depth);
-  if (clear_table) tt_clear(engine.search, &engine.tt);
+  if (clear_table) {
+    tt_clear(engine.search, &engine.tt);
+    forget_game(engine.search);
+  }
   prepare_search();
   ASSERT_EQ(start_search(engine.search, STATE_SEARCHING), 0);
   double start = monotonic_seconds();
@@ -167,7 +170,7 @@ TEST(SearchThreads, TimedSearchStopsWithoutTheSupervisor) {
 // main thread, and every thread after the table is cleared (a new game),
 // start from the initial tables. A depth-0 search resets and then searches
 // nothing, so what the tables hold after it is what the reset left.
-TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheTableIsCleared) {
+TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheGameIsForgotten) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
   auto history_in = [](const ThreadData* td) {
     std::vector<int16_t> h(sizeof td->history / sizeof(int16_t));
@@ -188,9 +191,9 @@ TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheTableIsCleared) {
   EXPECT_EQ(history_of(2), learned) << "a helper lost its history between two searches of one game";
   EXPECT_EQ(history_of(0), initial) << "the main thread kept its history";
 
-  tt_clear(engine.search, &engine.tt);
+  forget_game(engine.search);
   run_threaded(fen, 4, 0, -1, 0, false);
-  EXPECT_EQ(history_of(2), initial) << "a cleared table left a helper's history in place";
+  EXPECT_EQ(history_of(2), initial) << "a new game left a helper's history in place";
   engine.search.search_control.threads = 1;
 }
 

@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "shell/requests.h"
 #include "shell/uci.h"
 #include "shell_fixture.h"
@@ -49,6 +50,17 @@ TEST(UciPosition, RefusedFenKeepsThePreviousGame) {
   position("fen 8/8/8/8/8/8/8/8 w - - moves e2e4");
   EXPECT_EQ(engine.search.game_td->hist_len, 1);
   EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -");
+}
+
+// Helpers keep their ordering tables for one game: a new game must end it
+// even when there is no table to clear (Hash 0).
+TEST(UciPosition, NewGameEndsTheGameEpochWithoutATable) {
+  prepare_shell_globals();
+  tt_free(&engine.tt);
+  uint32_t before = engine.search.search_control.game_epoch;
+  uci_ucinewgame();
+  EXPECT_NE(engine.search.search_control.game_epoch, before);
+  tt_alloc(engine.search, &engine.tt);
 }
 
 TEST(UciPosition, CastlingRightsThatDoNotFitTheBoardAreDropped) {
