@@ -27,6 +27,8 @@
 
 Move search_fallback_move(const SearchContext& ctx) { return ctx.fallback_move; }
 
+constexpr int HELPER_PATTERN_PERIOD = 20;
+
 static bool stopped(const SearchContext& ctx) { return ctx.search_control.stop.load(std::memory_order_relaxed); }
 
 void update_totals(SearchContext& ctx) {
@@ -201,6 +203,19 @@ static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d)
     if (kept_lines[j].pv[1]) report_search_info(ctx, 0, j + 1, d, kept_lines[j].score, kept_lines[j].pv);
 }
 
+bool helper_skips_depth(int helper, int depth) {
+  // Helpers come in groups: group s has 2s members, and member p of it skips
+  // runs of s depths, shifted by p; the pattern repeats after 20 helpers.
+  int j = (helper - 1) % HELPER_PATTERN_PERIOD;
+  int size = 1, first = 0;
+  while (j - first >= 2 * size) {
+    first += 2 * size;
+    size++;
+  }
+  int phase = j - first;
+  return ((depth + phase) / size) % 2 != 0;
+}
+
 void iterative_deepening(SearchContext& ctx, int t) {
   ThreadData* td = ctx.thread_blocks[t];
   SearchControl& sc = ctx.search_control;
@@ -332,17 +347,9 @@ void iterative_deepening(SearchContext& ctx, int t) {
       sc.main_depth.store(d, std::memory_order_relaxed);
     } else {
       int limit = sc.depth_limit;
-      if (d >= 6 && d < limit && sc.multipv == 1) {
-        int ahead = 0;
-        for (int i = 0; i < sc.threads && i < MAX_THREADS; i++) {
-          ThreadData* other = acquire_load(ctx.thread_blocks[i]);
-          if (other && relaxed_load(other->iter_depth) >= d) ahead++;
-        }
-        int k = (sc.threads + 14) / 4;
-        if (ahead >= k) d++;
-        if (ahead >= 3 * k) d++;
-      }
       d = std::max(d, int(sc.main_depth.load(std::memory_order_relaxed)));
+      if (sc.multipv == 1)
+        while (d < limit && helper_skips_depth(td->thread_index, d)) d++;
       d = std::min(d, limit);
       for (int i = 1; i < count; i++) {
         td->rng = td->rng * 1357u + 1234567u;

@@ -13,3 +13,7 @@ void update_totals(SearchContext& ctx);
 // A legal root move to report when the search was stopped before any
 // root move produced a result; 0 when the root has no legal move.
 Move search_fallback_move(const SearchContext& ctx);
+// Helpers spread over depths: helper `helper` (1 and up) leaves out the
+// depths this returns true for, so at any moment the threads search several
+// depths instead of duplicating one.
+bool helper_skips_depth(int helper, int depth);

@@ -197,4 +197,20 @@ TEST(SearchThreads, HelpersKeepTheirHistoryUntilTheGameIsForgotten) {
   engine.search.search_control.threads = 1;
 }
 
+// The skip pattern: the first two helpers split the depths between them, the
+// next four skip runs of two at four shifts, and the pattern repeats after 20.
+TEST(SearchThreads, HelpersSpreadOverDepths) {
+  struct Case {
+    int helper;
+    const char* skipped;  // depths 1..8, 'x' where the helper skips
+  };
+  const Case cases[] = {{1, "x.x.x.x."}, {2, ".x.x.x.x"}, {3, ".xx..xx."}, {4, "xx..xx.."},
+                        {5, "x..xx..x"}, {6, "..xx..xx"}, {7, "..xxx..."}, {21, "x.x.x.x."}};
+  for (const Case& c : cases)
+    for (int d = 1; d <= 8; d++)
+      EXPECT_EQ(helper_skips_depth(c.helper, d), c.skipped[d - 1] == 'x') << "helper " << c.helper << " depth " << d;
+  // However many helpers, every depth is searched by some helper.
+  for (int d = 1; d < 64; d++) EXPECT_TRUE(!helper_skips_depth(1, d) || !helper_skips_depth(2, d)) << d;
+}
+
 }  // namespace
