@@ -27,8 +27,6 @@
 
 Move search_fallback_move(const SearchContext& ctx) { return ctx.fallback_move; }
 
-constexpr int HELPER_PATTERN_PERIOD = 20;
-
 static bool stopped(const SearchContext& ctx) { return ctx.search_control.stop.load(std::memory_order_relaxed); }
 
 void update_totals(SearchContext& ctx) {
@@ -202,6 +200,8 @@ static void finish_multipv_depth(ThreadData* td, MoveEntry* moves, int n, int d)
   for (int j = 0; j < n; j++)
     if (kept_lines[j].pv[1]) report_search_info(ctx, 0, j + 1, d, kept_lines[j].score, kept_lines[j].pv);
 }
+
+constexpr int HELPER_PATTERN_PERIOD = 20;
 
 bool helper_skips_depth(int helper, int depth) {
   // Helpers come in groups: group s has 2s members, and member p of it skips

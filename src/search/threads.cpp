@@ -173,8 +173,8 @@ void prepare_blocks(SearchContext& ctx, int threads) {
     release_store(ctx.thread_blocks[i], static_cast<ThreadData*>(nullptr));
     free_thread_data(td);
   }
-  // A helper that starts early reads the others' depths: last search's
-  // values would make it skip depths nobody searches.
+  // The time check reads the helpers' scores and depths as soon as the master
+  // runs, and the totals their counters: last search's values must not count.
   for (int i = 1; i < threads; i++)
     if (ctx.thread_blocks[i]) reset_search_fields(ctx.thread_blocks[i]);
 }
