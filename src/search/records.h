@@ -38,6 +38,11 @@ struct ThreadData : EvalBlock {
   uint32_t ordering_epoch;
   // Nodes until the thread runs the time check itself.
   uint32_t countdown;
+  // The last iteration this helper finished with an exact score: its depth
+  // (0 for none yet in this search), score and line.
+  uint8_t finished_depth;
+  int16_t finished_score;
+  Move finished_pv[MAX_PLY];
 };
 
 // The search threads run the time check themselves every so many nodes.

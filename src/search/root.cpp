@@ -339,6 +339,7 @@ void iterative_deepening(SearchContext& ctx, int t) {
   // The iterations.
   root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);
   relaxed_store(td->completed_depth, 0);
+  td->finished_depth = 0;
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {
@@ -473,6 +474,11 @@ void iterative_deepening(SearchContext& ctx, int t) {
       }
 
       if (stopped(ctx)) break;
+      if (!main && k == 0) {
+        td->finished_depth = uint8_t(d);
+        td->finished_score = relaxed_load(td->score);
+        std::memcpy(td->finished_pv, td->pv, sizeof td->pv);
+      }
       // The root's own entry lets the console walk the line from the game position.
       if (main && k == 0) tt_store(pos, 1, d, td->pv[1], relaxed_load(td->score), wa, wb);
       if (main && lines > 1) keep_line(ctx, k, relaxed_load(td->score), td->pv);

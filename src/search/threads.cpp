@@ -15,6 +15,7 @@
 #include "search/snapshot.h"
 #include "search/tb_search.h"
 #include "search/time_control.h"
+#include "search/best_thread.h"
 
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 
@@ -199,6 +200,7 @@ void run_master(SearchContext& ctx) {
   iterative_deepening(ctx, 0);
 
   wait_for_helpers(ctx, threads);
+  adopt_deeper_helper_result(ctx, threads);
   ctx.helpers_running.store(false, std::memory_order_relaxed);
   update_totals(ctx);
   sc.state.fetch_or(STATE_FINISHED, std::memory_order_release);

@@ -7,7 +7,9 @@
 #include "shell/snapshot.h"
 #include "board/movegen.h"
 #include "search/picker.h"
+#include "search/best_thread.h"
 #include "search/root.h"
+#include "search/search.h"
 #include "search_fixture.h"
 #include "platform/platform.h"
 
@@ -211,6 +213,74 @@ TEST(SearchThreads, HelpersSpreadOverDepths) {
       EXPECT_EQ(helper_skips_depth(c.helper, d), c.skipped[d - 1] == 'x') << "helper " << c.helper << " depth " << d;
   // However many helpers, every depth is searched by some helper.
   for (int d = 1; d < 64; d++) EXPECT_TRUE(!helper_skips_depth(1, d) || !helper_skips_depth(2, d)) << d;
+}
+
+// A helper's finished iteration replaces the main thread's result only when
+// it is deeper and scores higher; a fake second move stands for any other
+// root move.
+struct DeeperCase {
+  const char* name;
+  int threads;
+  int multipv;
+  // The main thread's result, then per helper its finished depth, score and
+  // move (1 or 2).
+  int main_depth, main_score;
+  int depth[3], score[3], move[3];
+  int expected_move;  // 1 or 2
+  int expected_depth;
+};
+
+TEST(SearchThreads, ADeeperHigherHelperGivesTheResult) {
+  const DeeperCase cases[] = {
+      {"deeper and higher", 4, 1, 12, 20, {13, 0, 0}, {40, 0, 0}, {2, 1, 1}, 2, 13},
+      {"deeper but lower", 4, 1, 12, 20, {14, 14, 0}, {10, 20, 0}, {2, 2, 1}, 1, 12},
+      {"higher but not deeper", 4, 1, 12, 20, {12, 11, 0}, {90, 90, 0}, {2, 2, 1}, 1, 12},
+      {"the next must beat the one before", 4, 1, 12, 20, {14, 13, 15}, {50, 60, 40}, {2, 1, 1}, 2, 14},
+      {"a chain of better ones", 4, 1, 12, 20, {13, 14, 0}, {30, 50, 0}, {1, 2, 1}, 2, 14},
+      {"a mate against us stays", 4, 1, 12, -MATE_SCORE + 8, {14, 0, 0}, {50, 0, 0}, {2, 1, 1}, 1, 12},
+      {"one thread keeps its own", 1, 1, 12, 20, {14, 0, 0}, {50, 0, 0}, {2, 1, 1}, 1, 12},
+      {"several lines keep the main thread's", 4, 2, 12, 20, {14, 0, 0}, {50, 0, 0}, {2, 1, 1}, 1, 12},
+  };
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  run_threaded(fen, 4, 3, -1);
+  SearchControl& sc = engine.search.search_control;
+  const Move moves[3] = {MOVE_NONE, sc.pv[1], Move(sc.pv[1] ^ 1)};
+  for (const DeeperCase& c : cases) {
+    for (int i = 1; i < 4; i++) {
+      ThreadData* td = engine.search.thread_blocks[i];
+      ASSERT_NE(td, nullptr);
+      td->finished_depth = uint8_t(c.depth[i - 1]);
+      td->finished_score = int16_t(c.score[i - 1]);
+      std::memset(td->finished_pv, 0, sizeof td->finished_pv);
+      td->finished_pv[1] = moves[c.move[i - 1]];
+    }
+    sc.multipv = uint8_t(c.multipv);
+    sc.result_depth = int8_t(c.main_depth);
+    sc.score = int16_t(c.main_score);
+    std::memset(sc.pv, 0, sizeof sc.pv);
+    sc.pv[1] = moves[1];
+    adopt_deeper_helper_result(engine.search, c.threads);
+    EXPECT_EQ(sc.pv[1], moves[c.expected_move]) << c.name;
+    EXPECT_EQ(sc.result_depth, c.expected_depth) << c.name;
+  }
+}
+
+// A helper's finished line belongs to this search: searched no deeper than
+// its limit, its first move legal, nothing left from the search before.
+TEST(SearchThreads, HelpersKeepTheirLastFinishedIteration) {
+  const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
+  for (int limit : {9, 2}) {
+    run_threaded(fen, 4, limit, -1);
+    for (int i = 1; i < 4; i++) {
+      const ThreadData* td = engine.search.thread_blocks[i];
+      ASSERT_NE(td, nullptr);
+      EXPECT_LE(td->finished_depth, limit) << "helper " << i << " at depth " << limit;
+      // A helper may start only after a search this short has ended.
+      if (limit == 2) continue;
+      EXPECT_GE(td->finished_depth, 1) << "helper " << i;
+      EXPECT_TRUE(legal_in_game(td->finished_pv[1])) << "helper " << i;
+    }
+  }
 }
 
 }  // namespace
