@@ -339,7 +339,6 @@ void iterative_deepening(SearchContext& ctx, int t) {
   // The iterations.
   root->tb_wdl = sc.root_wdl.load(std::memory_order_relaxed);
   relaxed_store(td->completed_depth, 0);
-  td->finished_depth = 0;
 
   Move child_pv[MAX_PLY];
   for (int d = 1;; d++) {

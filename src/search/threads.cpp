@@ -33,6 +33,9 @@ static void reset_search_fields(ThreadData* td) {
   relaxed_store(td->asp_state, ASP_INSIDE);
   relaxed_store(td->completed_depth, 0);
   td->seldepth = 0;
+  // Whatever path a helper takes through the search, no line of the last one
+  // may become this one's result.
+  td->finished_depth = 0;
 }
 
 int init_thread_data(SearchContext& ctx, int t) {

@@ -91,7 +91,8 @@ TEST(SearchThreads, ThreadsServeSearchAfterSearch) {
 // blocks must not bring their last search's nodes or depths into it.
 TEST(SearchThreads, KeptHelperBlocksStayOutOfAMasterOnlySearch) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
-  run_threaded(fen, 4, 6, -1);
+  // Deep enough that the last helper searches too, even on a loaded machine.
+  run_threaded(fen, 4, 11, -1);
   ASSERT_GT(engine.search.thread_blocks[3]->nodes, 0u);
   prepare_search_globals();
   SearchControl& sc = engine.search.search_control;
@@ -265,22 +266,28 @@ TEST(SearchThreads, ADeeperHigherHelperGivesTheResult) {
   }
 }
 
-// A helper's finished line belongs to this search: searched no deeper than
-// its limit, its first move legal, nothing left from the search before.
+// A helper's finished line belongs to this search: legal, no deeper than the
+// limit, nothing left from the search before. A helper that starts late may
+// finish no iteration at all before the main thread ends the search.
 TEST(SearchThreads, HelpersKeepTheirLastFinishedIteration) {
   const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -";
-  for (int limit : {9, 2}) {
-    run_threaded(fen, 4, limit, -1);
-    for (int i = 1; i < 4; i++) {
-      const ThreadData* td = engine.search.thread_blocks[i];
-      ASSERT_NE(td, nullptr);
-      EXPECT_LE(td->finished_depth, limit) << "helper " << i << " at depth " << limit;
-      // A helper may start only after a search this short has ended.
-      if (limit == 2) continue;
-      EXPECT_GE(td->finished_depth, 1) << "helper " << i;
+  run_threaded(fen, 4, 12, -1);
+  int finished = 0;
+  for (int i = 1; i < 4; i++) {
+    ThreadData* td = engine.search.thread_blocks[i];
+    ASSERT_NE(td, nullptr);
+    EXPECT_LE(td->finished_depth, 12) << "helper " << i;
+    if (td->finished_depth > 0) {
+      finished++;
       EXPECT_TRUE(legal_in_game(td->finished_pv[1])) << "helper " << i;
     }
+    // What the next search must not see.
+    td->finished_depth = 40;
   }
+  EXPECT_GE(finished, 1);
+  // At depth 0 helpers leave the search before their first iteration.
+  run_threaded(fen, 4, 0, -1);
+  for (int i = 1; i < 4; i++) EXPECT_EQ(engine.search.thread_blocks[i]->finished_depth, 0) << "helper " << i;
 }
 
 }  // namespace
