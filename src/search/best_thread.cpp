@@ -2,8 +2,8 @@
 #include <cstring>
 #include "search/progress.h"
 #include "search/records.h"
+#include "search/search_context.h"
 #include "search/shared_access.h"
-#include "search/tt.h"
 
 void adopt_deeper_helper_result(SearchContext& ctx, int threads) {
   SearchControl& sc = ctx.search_control;

@@ -1,5 +1,7 @@
+// Which thread's line becomes the result of a search on several threads.
 #pragma once
-#include "search/search_context.h"
+
+struct SearchContext;
 
 // After the helpers have stopped: a helper that finished an iteration deeper
 // than the main thread's result, with a higher score, gives the result

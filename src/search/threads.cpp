@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "search/best_thread.h"
 #include "search/pause.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -15,7 +16,6 @@
 #include "search/snapshot.h"
 #include "search/tb_search.h"
 #include "search/time_control.h"
-#include "search/best_thread.h"
 
 static constexpr size_t SEARCH_STACK_BYTES = 8u << 20;
 

@@ -9,7 +9,6 @@
 #include "search/picker.h"
 #include "search/best_thread.h"
 #include "search/root.h"
-#include "search/search.h"
 #include "search_fixture.h"
 #include "platform/platform.h"
 
