@@ -4,7 +4,8 @@
 //              [-H2 32] [-O 2] [-net2 O2] [-epochs N] [-batch N] [-lr X]
 //              [-decay X] [-lambda X] [-val X] [-threads N] [-seed N]
 //              [-init FILE] [-all] [-hce_extra K] [-hce_walk L] [-rounds R]
-//              [-hce_score] [-hce_baseline] [-widen] [-write_extra FILE]
+//              [-hce_score] [-hce_baseline] [-widen] [-grow_h1 N]
+//              [-write_extra FILE]
 // The last -val fraction of the game positions (in file order, so whole
 // games as far as possible) is held out and its loss printed after every
 // epoch; the weights of the best epoch are written. -net2 O2 adds a second
@@ -12,7 +13,9 @@
 // the engine gives it (with -init of a one-network file, a copy of the first
 // when it has O2 outputs). -init starts from the weights of an earlier file;
 // -widen turns a C 896 network read so into a C 1792 one that scores the
-// same (a C 1792 one stays as it is). Positions where the side to move can
+// same (a C 1792 one stays as it is); -grow_h1 N gives every network read so
+// N first-layer units, the new ones starting without a say in its score.
+// Positions where the side to move can
 // win material by a capture are left out unless -all is given. -hce_extra K adds after each position up to K quiet
 // positions one random move away, scored by the hand-crafted evaluation;
 // -hce_walk L makes them up to L random moves away, moves that do not give
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
   double val = 0.05;
   int rounds = 1;
   bool widen = false;
+  int grow_h1 = 0;
   ReadOptions read;
   TrainConfig cfg;
   for (int i = 1; i < argc; i++) {
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     else if (a == "-hce_baseline") read.hce_baseline = true;
     else if (a == "-rounds") rounds = std::max(1, std::atoi(next()));
     else if (a == "-widen") widen = true;
+    else if (a == "-grow_h1") grow_h1 = std::atoi(next());
     else if (a == "-write_extra") write_extra = next();
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
@@ -170,6 +175,17 @@ int main(int argc, char** argv) {
           return 2;
         }
         nets[n] = std::move(wide);
+      }
+    }
+    if (grow_h1) {
+      for (int n = 0; n < count; n++) {
+        TrainNet grown;
+        const char* why = nullptr;
+        if (!grow_hidden1(nets[n], grow_h1, cfg.seed + uint32_t(n), &grown, &why)) {
+          std::fprintf(stderr, "-grow_h1 %d: %s\n", grow_h1, why);
+          return 2;
+        }
+        nets[n] = std::move(grown);
       }
     }
     c = nets[0].header.piece_inputs;

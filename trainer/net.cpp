@@ -154,6 +154,32 @@ bool widen_net(const TrainNet& from, TrainNet* to) {
   return true;
 }
 
+bool grow_hidden1(const TrainNet& from, int hidden1, uint32_t seed, TrainNet* to, const char** problem) {
+  const NetHeader& h = from.header;
+  if (hidden1 <= h.hidden1) {
+    *problem = "the new first layer must be wider than the old";
+    return false;
+  }
+  TrainNet grown;
+  if (!init_net(&grown, h.piece_inputs, h.extra_inputs, hidden1, h.hidden2, h.outputs, seed, problem)) return false;
+  grown.header.net_count = h.net_count;
+  const size_t old_h1 = size_t(h.hidden1), new_h1 = size_t(hidden1), h2 = size_t(h.hidden2);
+  const float* src = from.w.data() + from.layout.w1;
+  float* dst = grown.w.data() + grown.layout.w1;
+  for (size_t f = 0; f < size_t(from.inputs()); f++)
+    std::memcpy(dst + f * new_h1, src + f * old_h1, old_h1 * sizeof(float));
+  src = from.w.data() + from.layout.w2;
+  dst = grown.w.data() + grown.layout.w2;
+  for (size_t k = 0; k < h2; k++) {
+    std::memcpy(dst + k * new_h1, src + k * old_h1, old_h1 * sizeof(float));
+    std::fill(dst + k * new_h1 + old_h1, dst + (k + 1) * new_h1, 0.0f);
+  }
+  // W3 and the final values keep their order and size.
+  std::copy(from.w.begin() + from.layout.w3, from.w.end(), grown.w.begin() + grown.layout.w3);
+  *to = std::move(grown);
+  return true;
+}
+
 bool add_low_material_net(const TrainNet& first, int outputs, uint32_t seed, TrainNet* to, const char** problem) {
   if (outputs != first.outputs())
     return init_net(to, first.header.piece_inputs, first.header.extra_inputs, first.hidden1(), first.hidden2(),

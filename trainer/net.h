@@ -55,6 +55,13 @@ int network_for_position(const TrainNet* nets, int count, int pieces, float blen
 // learn. False when `from` is not a C 896 network.
 bool widen_net(const TrainNet& from, TrainNet* to);
 
+// `from` with `hidden1` first-layer units: its own units keep their weights,
+// the new ones get small random input weights from `seed` and no weight into
+// the second layer, so the network scores the same and the new units learn
+// from there. False (and a reason) when `hidden1` is not above `from`'s or
+// breaks the file's limits.
+bool grow_hidden1(const TrainNet& from, int hidden1, uint32_t seed, TrainNet* to, const char** problem);
+
 // A second network, for the low-material positions, started from `first`:
 // with as many outputs, a copy whose both outputs are the first's second
 // one (which scores those positions almost alone); otherwise of the same

@@ -265,6 +265,40 @@ TEST(TrainerFile, WidenedNetworkScoresTheSame) {
   }
 }
 
+// The new units start with no weight into the second layer, so the grown
+// network scores every position as before, and training reaches them.
+TEST(TrainerFile, GrownFirstLayerScoresTheSameAndLearns) {
+  init_for_tests();
+  TestBlock block;
+  const TrainNet narrow = tiny_net(NN_PIECE_INPUTS_SPLIT_WING, 2, 25);
+  TrainNet grown;
+  const char* why = nullptr;
+  ASSERT_TRUE(grow_hidden1(narrow, 16, 3, &grown, &why)) << why;
+  EXPECT_EQ(grown.hidden1(), 16);
+  EXPECT_EQ(grown.bias1(), narrow.bias1());
+  EXPECT_EQ(grown.bias2(), narrow.bias2());
+  Activations act;
+  int16_t in[NN_MAX_INPUTS];
+  for (const char* fen : FENS) {
+    ASSERT_EQ(set_from_fen(block.pos(), fen), 0) << fen;
+    const float u = nn_blend_weight(block.pos());
+    const int n = nn_inputs(block.pos(), NN_PIECE_INPUTS_SPLIT_WING, in);
+    const float z = forward(narrow, in, n, u, &act);
+    EXPECT_NEAR(forward(grown, in, n, u, &act), z, 1e-5f * (1 + std::fabs(z))) << fen;
+    // The new units are live: they take part in the gradient of W2.
+    std::vector<float> grad(grown.w.size(), 0.0f);
+    forward(grown, in, n, u, &act);
+    backward(grown, in, n, u, act, 1.0f, grad.data());
+    const float* g2 = grad.data() + grown.layout.w2;
+    float new_units = 0;
+    for (int k = 0; k < grown.hidden2(); k++)
+      for (int j = narrow.hidden1(); j < grown.hidden1(); j++) new_units += std::fabs(g2[k * grown.hidden1() + j]);
+    EXPECT_GT(new_units, 0.0f) << fen;
+  }
+  EXPECT_FALSE(grow_hidden1(narrow, 8, 3, &grown, &why));
+  EXPECT_FALSE(grow_hidden1(narrow, NN_MAX_HIDDEN1 + 4, 3, &grown, &why));
+}
+
 // Copied, the low-material network scores a position with either output as
 // the first network's second output does; with another output count it
 // starts afresh.
