@@ -236,11 +236,9 @@ void iterative_deepening(SearchContext& ctx, int t) {
   }
   PlyRecord* root = &td->plies[1];
   MoveEntry* list_begin = root->list_begin;
-  Move k1 = root->killer1, k2 = root->killer2;
+  // Both ways above cleared the killers: only the move list's place is kept.
   std::memset(static_cast<void*>(root), 0, sizeof *root);
   root->list_begin = root->cursor = list_begin;
-  root->killer1 = k1;
-  root->killer2 = k2;
   root->alpha = -SCORE_INF;
   root->beta = SCORE_INF;
   root->checker_sq = NO_SQUARE;
