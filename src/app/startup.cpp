@@ -1,7 +1,6 @@
 #include "app/startup.h"
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include "board/attacks.h"
 #include "shell/display.h"
@@ -106,7 +105,7 @@ int engine_main(int argc, char** argv) {
   install_reporter();
   int64_t secs, nanos;
   monotonic_parts(&secs, &nanos);
-  std::srand(unsigned((double(secs) + double(nanos) * 1e-9) * 1000));
+  seed_random(engine.random, uint64_t(secs) * 1000000000ULL + uint64_t(nanos));
 
   if (!engine_open_game(engine)) return 1;
 

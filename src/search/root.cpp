@@ -243,7 +243,7 @@ void iterative_deepening(SearchContext& ctx, int t) {
   root->beta = SCORE_INF;
   root->checker_sq = NO_SQUARE;
   root->tb_wdl = WDL_NONE;
-  td->rng = uint32_t(std::rand());
+  td->rng = ctx.search_snapshot.seed ^ (uint32_t(td->thread_index) * 0x9E3779B9u);
 
   // Root evaluation.
   int in_check = is_attacked(pos, pos->king_sq[side], side ^ 1);

@@ -37,4 +37,6 @@ struct SearchSnapshot {
   // Least remaining depths at which the search probes the endgame tables.
   int16_t syzygy_probe_depth;
   int16_t syzygy_probe_depth6;
+  // Helpers jitter their root move order from it, each in its own way.
+  uint32_t seed;
 };

@@ -1,6 +1,5 @@
 #include "shell/book_probe.h"
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -84,7 +83,7 @@ Move book_probe(Position* pos, const char* path) {
   book_drop_illegal(pos, &cands, &dropped);
   if (dropped.count) print_dropped(pos, dropped);
   BookChoice choice;
-  book_choose(cands, engine.settings.own_book_variety, std::rand() % BOOK_RANDOM_RANGE, &choice);
+  book_choose(cands, engine.settings.own_book_variety, int(next_random(engine.random) % BOOK_RANDOM_RANGE), &choice);
   if (choice.chosen < 0) return MOVE_NONE;
   print_listing(pos, cands, choice);
   return polyglot_to_move_at(pos, cands.entry[choice.chosen].move);

@@ -7,6 +7,7 @@
 #include "search/search_context.h"
 #include "search/tt.h"
 #include "shell/input.h"
+#include "shell/random.h"
 #include "shell/requests.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
@@ -41,6 +42,8 @@ struct Engine {
   TraceState trace;
   // The engine, or the offline tool the command line chose (a ToolMode).
   int tool_mode = TOOL_ENGINE;
+  // Seeded from the clock at start-up.
+  RandomState random{};
 
   // Last: destroyed first, so its threads have stopped before the table and
   // the networks they read go.

@@ -27,6 +27,7 @@ EvalOptions current_eval_options() { return eval_options_for(engine.search, curr
 
 void prepare_search() {
   engine.search.search_snapshot = current_snapshot();
+  engine.search.search_snapshot.seed = next_random(engine.random);
   search_setup(engine.search);
   // The strength limit as the set-up resolved it stays in force; the
   // measured strength it falls back to stays the search's own, never an

@@ -1,5 +1,4 @@
 // "go": the limits of the next search, converted to seconds, and the request.
-#include <cstdlib>
 #include <cstring>
 #include "board/notation.h"
 #include "search/records.h"
@@ -94,7 +93,7 @@ GoCommand parse_go(const char* args, const GoLimits& in_force, Position* pos) {
   if ((v = keyword_value(args, "nodes", word)) && read_int(v) > 0) {
     // Vary the budget by up to 4 % either way; 64-bit so large budgets do not wrap.
     int64_t n = clamp_int(read_int(v), 1, int64_t(1) << 50);
-    int64_t r = std::rand() % 80;
+    int64_t r = next_random(engine.random) % 80;
     l.level_moves = LEVEL_PER_MOVE;
     l.level_time = UNTIMED_SECONDS;
     l.node_limit = uint64_t(n + ((40 - r) * n) / 1000);

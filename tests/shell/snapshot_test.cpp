@@ -53,4 +53,24 @@ TEST(SearchSnapshot, OptionsChangedAfterTheSetUpDoNotReachTheSearch) {
   engine.settings = engine.default_settings;
 }
 
+// Helpers jitter their root order from a seed drawn per search from the
+// engine's own generator: fresh each search, and repeatable from its seed.
+TEST(SearchSnapshot, EachSearchDrawsItsHelperSeedFromTheEngine) {
+  prepare_search_globals();
+  set_from_fen(&engine.search.game_td->pos, START_FEN);
+  seed_random(engine.random, 12345);
+  uint32_t first[3];
+  for (uint32_t& s : first) {
+    prepare_search();
+    s = engine.search.search_snapshot.seed;
+  }
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  seed_random(engine.random, 12345);
+  for (uint32_t s : first) {
+    prepare_search();
+    EXPECT_EQ(engine.search.search_snapshot.seed, s);
+  }
+}
+
 }  // namespace
