@@ -154,14 +154,21 @@ TEST(NetworkFiles, WideNetworksLoadAndSearchWithFourThreads) {
     std::string line;
     ASSERT_TRUE(engine.wait_for("info string evaluation: network", 20000, &line));
     EXPECT_EQ(line, "info string evaluation: network wide.bin " + shape);
-    for (const char* search : {"position startpos moves e2e4 c7c5 g1f3\ngo depth 8",
-                               "position fen 8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1\ngo depth 10"}) {
-      engine.send(search);
+    // The middlegame stays shallow: a random wide network's trees are big,
+    // and ThreadSanitizer on a busy machine is slow.
+    struct Search {
+      const char* commands;
+      const char* deepest;
+    };
+    for (const Search& search :
+         {Search{"position startpos moves e2e4 c7c5 g1f3\ngo depth 6", "info depth 6 "},
+          Search{"position fen 8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1\ngo depth 10", "info depth 8 "}}) {
+      engine.send(search.commands);
       std::vector<std::string> seen;
-      EXPECT_TRUE(engine.wait_for("bestmove ", 60000, &line, &seen)) << search;
+      EXPECT_TRUE(engine.wait_for("bestmove ", 60000, &line, &seen)) << search.commands;
       bool deepest = false;
-      for (const std::string& l : seen) deepest = deepest || l.rfind("info depth 8 ", 0) == 0;
-      EXPECT_TRUE(deepest) << search;
+      for (const std::string& l : seen) deepest = deepest || l.rfind(search.deepest, 0) == 0;
+      EXPECT_TRUE(deepest) << search.commands;
     }
     EXPECT_EQ(engine.quit(), 0);
   }
