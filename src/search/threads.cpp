@@ -48,7 +48,6 @@ int init_thread_data(SearchContext& ctx, int t) {
   }
   const ThreadData* game_td = ctx.game_td;
   td->thread_index = uint8_t(t);
-  td->rng = uint32_t(t * 123);
   td->ctx = &ctx;
 
   td->pos = game_td->pos;
