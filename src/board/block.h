@@ -24,6 +24,9 @@ struct PlyRecord {
   Move killer1;
   Move killer2;
   Move evasion_killer;
+  // The hash move left out of a singular test, and the move found singular.
+  Move excluded;
+  Move singular;
   uint8_t checker_sq;
   uint16_t pick_mode;
   MoveEntry* list_begin;

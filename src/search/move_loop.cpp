@@ -151,7 +151,7 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
   // Each move in the picker's order.
   while (MoveEntry* entry = pick_next(pos)) {
     Move m = entry->move;
-    if (m == 0) continue;
+    if (m == 0 || m == rec->excluded) continue;
     if (m == rec->hash_move) {
       if (hash_seen) continue;
       hash_seen = true;
@@ -207,16 +207,17 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
 
     // Search: the first move with the full window, the others with a null
     // window and a re-search at full depth when they beat alpha.
+    int new_depth = depth - 1 + (m == rec->singular ? 1 : 0);
     make_move(pos, m);
     int v;
     if (rec->moves_searched == 0 || depth < 2) {
-      v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, -node_type, child_pv);
+      v = -search_node(pos, side ^ 1, ply + 1, new_depth, -beta, -alpha, -node_type, child_pv);
     } else {
-      v = -search_node(pos, side ^ 1, ply + 1, depth - R - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
+      v = -search_node(pos, side ^ 1, ply + 1, new_depth - R, -alpha - 1, -alpha, NODE_CUT, child_pv);
       if (v > alpha && !ctx.search_control.stop.load(std::memory_order_relaxed)) {
         rec->reduction = 0;
         rec->research = 1;
-        v = -search_node(pos, side ^ 1, ply + 1, depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_ALL,
+        v = -search_node(pos, side ^ 1, ply + 1, new_depth, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_ALL,
                          child_pv);
         rec->research = 0;
       }
@@ -241,6 +242,10 @@ int search_moves(Position* pos, int side, int ply, int depth, int alpha, int bet
       if (ply + 1 < MAX_PLY) copy_child_pv(pv, ply + 1, child_pv);
     }
   }
+
+  // A singular test that found no other legal move: nothing else holds, and
+  // its result says nothing about the node, so it is not stored either.
+  if (rec->excluded != 0) return best_move == 0 ? alpha0 : best;
 
   // No legal move: mate or stalemate, stored as exact.
   int store_alpha = alpha0, store_beta = beta;

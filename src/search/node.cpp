@@ -82,6 +82,8 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   rec->iid_active = 0;
   rec->research = 0;
   rec->hash_move = 0;
+  rec->excluded = 0;
+  rec->singular = 0;
   rec->tb_wdl = WDL_NONE;
   rec->reduction = 0;
   // Quiescence and null-move children read it too: never a stale class.
@@ -107,7 +109,7 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
   rec->depth = int16_t(depth);
 
   // Transposition table cut-off.
-  int tt_depth = 0;
+  int tt_depth = 0, tt_score = 0, tt_bound = BOUND_UPPER;
   bool tt_low = false, tt_high = false;
   if (depth >= 0) {
     relaxed_add(td->tt_probes, uint64_t(1));
@@ -117,6 +119,8 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
       rec->hash_move = entry.move;
       int s = tt_score_from_stored(entry.score, ply);
       tt_depth = entry.depth;
+      tt_score = s;
+      tt_bound = entry.bound;
       tt_low = s <= alpha && entry.bound != BOUND_LOWER;
       tt_high = s >= beta && entry.bound != BOUND_UPPER;
       if (tt_depth >= depth && node_type != NODE_PV && pos->fifty + tt_depth < FIFTY_MOVE_PLIES) {
@@ -209,6 +213,23 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
     rec->iid_active = 0;
     if (sc.stop.load(std::memory_order_relaxed)) return 0;
     rec->hash_move = pv[ply];
+  }
+
+  // Singular extension (network only): when every move but the hash move
+  // fails well below the hash move's stored lower bound, the hash move is
+  // searched a ply deeper; when even without it the node clears beta, it
+  // cuts at once.
+  if (td->eval_options.mode != EVAL_HCE && depth >= SINGULAR_DEPTH && rec->hash_move != 0 &&
+      tt_depth >= depth - SINGULAR_TT_SLACK && tt_bound != BOUND_UPPER && std::abs(tt_score) < MATE_LIKE &&
+      ply < 2 * td->iter_depth) {
+    int sbeta = tt_score - SINGULAR_MARGIN * depth;
+    rec->excluded = rec->hash_move;
+    int v = search_moves(pos, side, ply, (depth - 1) / 2, sbeta - 1, sbeta, 0, NODE_CUT, pv);
+    rec->excluded = 0;
+    if (sc.stop.load(std::memory_order_relaxed)) return 0;
+    pv[ply] = pv[ply + 1] = 0;
+    if (v < sbeta) rec->singular = rec->hash_move;
+    else if (sbeta >= beta && node_type != NODE_PV) return beta;
   }
 
   // The move loop.

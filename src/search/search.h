@@ -25,6 +25,13 @@ constexpr uint16_t MC_TACTICAL = 0x3F;
 // The deepest ply searched; deeper nodes are leaves, keeping every per-ply array in bounds.
 constexpr int LAST_SEARCH_PLY = 65;
 
+// Singular extension (network only): from this depth, with a stored lower
+// bound at most this many plies shallower, the other moves must stay this
+// many points a ply below it.
+constexpr int SINGULAR_DEPTH = 8;
+constexpr int SINGULAR_TT_SLACK = 3;
+constexpr int SINGULAR_MARGIN = 2;
+
 int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv);
 int qsearch(Position* pos, int side, int ply, int depth, int alpha, int beta, int node_type, Move* pv);
 int search_moves(Position* pos, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
